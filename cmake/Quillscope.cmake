@@ -1,0 +1,47 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# quill_library(NAME <target> [SOURCES_DIR <dir>] DEPS <targets...>)
+# One static library per framework or app folder, built from every .cpp in the
+# folder (recursively). Headers are reached from the folder's parent, e.g.
+# #include "Foundation/RunLoop.h" or #include "Services/SessionManager.h".
+function(quill_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;INCLUDE_ROOT" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  if(ARG_INCLUDE_ROOT)
+    target_include_directories(${name} ${scope} ${ARG_INCLUDE_ROOT})
+  else()
+    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    target_include_directories(${name} ${scope} ${parent})
+  endif()
+  if(ARG_DEPS)
+    target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  endif()
+  foreach(pkg IN LISTS ARG_PKG)
+    target_link_libraries(${name} ${scope} PkgConfig::${pkg})
+  endforeach()
+endfunction()
+
+# quill_test(NAME <target> DEPS <targets...> [LABELS <labels>] [XVFB])
+# A GoogleTest binary from every .cpp in the current folder. Each test case
+# runs as its own process, so process-long singletons start fresh per case.
+function(quill_test name)
+  cmake_parse_arguments(ARG "XVFB" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} QuillTestSupport GTest::gmock)
+  set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
+  set(env "QUILLSCOPE_TEST=1;QUILLSCOPE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLSCOPE_RESOURCES=${PROJECT_SOURCE_DIR}/Quillscope/Resources")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()

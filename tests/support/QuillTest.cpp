@@ -1,0 +1,82 @@
+#include "QuillTest.h"
+
+#include "Foundation/Check.h"
+#include "Foundation/Console.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+namespace QuillTesting {
+
+struct ConsoleCapture::State {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::vector<std::string> systemLog;
+};
+
+ConsoleCapture::ConsoleCapture()
+    : m_state(std::make_shared<State>())
+{
+    Foundation::setConsoleSink([state = m_state](std::string_view line) {
+        std::lock_guard lock(state->mutex);
+        state->lines.emplace_back(line);
+    });
+    Foundation::setSystemLogSink([state = m_state](std::string_view line) {
+        std::lock_guard lock(state->mutex);
+        state->systemLog.emplace_back(line);
+    });
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    Foundation::setConsoleSink(nullptr);
+    Foundation::setSystemLogSink(nullptr);
+}
+
+std::vector<std::string> ConsoleCapture::lines() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lines;
+}
+
+std::vector<std::string> ConsoleCapture::systemLogLines() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->systemLog;
+}
+
+void ConsoleCapture::clear()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->lines.clear();
+    m_state->systemLog.clear();
+}
+
+TemporaryDirectory::TemporaryDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillscope-test-XXXXXX").string();
+    QS_CHECK(mkdtemp(pattern.data()), "mkdtemp failed");
+    m_path = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+QuillTest::QuillTest(Foundation::ClockKind clock)
+{
+    Foundation::RunLoop::setUpMain(clock);
+    setenv("QUILLSCOPE_HOME", m_home.path().c_str(), 1);
+}
+
+QuillTest::~QuillTest() = default;
+
+bool QuillTest::runUntil(const std::function<bool()>& done, double realTimeoutSeconds)
+{
+    return Foundation::RunLoop::main().runUntil(done, Foundation::Seconds(realTimeoutSeconds));
+}
+
+} // namespace QuillTesting

@@ -1,0 +1,63 @@
+// Test fixtures shared by every test binary.
+//
+// QuillTest gives each test a fresh main run loop on the virtual clock, a
+// private QUILLSCOPE_HOME (removed afterwards) and the console and system-log
+// lines the code printed. Advance time with `advance(1.5)`; nothing sleeps.
+#pragma once
+
+#include "Foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace QuillTesting {
+
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    std::vector<std::string> lines() const;
+    std::vector<std::string> systemLogLines() const;
+    void clear();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// A fresh directory that is removed when the object goes away.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+class QuillTest : public ::testing::Test {
+protected:
+    explicit QuillTest(Foundation::ClockKind clock = Foundation::ClockKind::Virtual);
+    ~QuillTest() override;
+
+    void advance(double seconds) { Foundation::RunLoop::main().runFor(Foundation::Seconds(seconds)); }
+    // Runs the loop (for real-thread work such as network replies) until done() holds.
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds = 10);
+    std::vector<std::string> consoleLines() const { return m_console.lines(); }
+    const std::filesystem::path& home() const { return m_home.path(); }
+
+    TemporaryDirectory m_home;
+    ConsoleCapture m_console;
+};
+
+// Same, with the real clock (integration tests against real servers and engines).
+class RealTimeQuillTest : public QuillTest {
+protected:
+    RealTimeQuillTest() : QuillTest(Foundation::ClockKind::Real) { }
+};
+
+} // namespace QuillTesting

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Quillscope needs to build, run and test.
+# Idempotent: packages already present are left as they are.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Foundation
+  libicu-dev libcurl4-openssl-dev libplist-dev nlohmann-json3-dev libglib2.0-dev
+  # CryptoKit
+  libssl-dev
+  # ObjectStore, CoreData
+  libsqlite3-dev
+  # CoreGraphics and images
+  libcairo2-dev libpango1.0-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev
+  fonts-dejavu-core fontconfig
+  # LinkPresentation
+  libgumbo-dev
+  # desktop host: GTK4, WebKitGTK, GStreamer
+  libgtk-4-dev libwebkitgtk-6.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # headless display for integration tests
+  xvfb xauth dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and runs every test: the development build,
+# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Integration tests that need a display run under Xvfb (xvfb-run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup.sh
+
+jobs=$(nproc)
+cmake --preset dev
+cmake --build --preset dev -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset dev -j "$jobs"
+
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs" -L unit
