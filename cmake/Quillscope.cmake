@@ -26,6 +26,18 @@ function(quill_library name)
   foreach(pkg IN LISTS ARG_PKG)
     target_link_libraries(${name} ${scope} PkgConfig::${pkg})
   endforeach()
+  # Platform libraries are collected so that app code can link them all (PlatformAll).
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/platform/")
+    set_property(GLOBAL APPEND PROPERTY QUILL_PLATFORM_LIBRARIES ${name})
+  endif()
+endfunction()
+
+# quill_app_library(<Folder> [DEPS <app libraries...>])
+# The app folder Quillscope/<Folder> as the library Quillscope<Folder>, linked
+# against every platform library and the app libraries it names.
+function(quill_app_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  quill_library(Quillscope${folder} DEPS PlatformAll ${ARG_DEPS})
 endfunction()
 
 # quill_test(NAME <target> DEPS <targets...> [LABELS <labels>] [XVFB])

@@ -19,6 +19,8 @@ packages=(
   fonts-dejavu-core fontconfig
   # LinkPresentation
   libgumbo-dev
+  # nibs
+  libxml2-dev
   # desktop host: GTK4, WebKitGTK, GStreamer
   libgtk-4-dev libwebkitgtk-6.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
