@@ -1,0 +1,49 @@
+// Decoding JPEG and PNG files into bitmaps.
+//
+// The result is a CGImage holding the file's pixels exactly as stored, plus
+// the EXIF orientation that says how to show them upright (1...8; 1 when the
+// file has none). Files from outside are untrusted: the size is read from the
+// header before any pixel memory is taken, truncated or corrupt data fails
+// instead of giving a half-grey picture, and a caller can cap the pixel count
+// (JPEGs above the cap are decoded at 1/2, 1/4 or 1/8 scale, whichever first
+// fits; other files above it fail).
+//
+// Any thread; no shared state.
+#pragma once
+
+#include "CoreGraphics/CGImage.h"
+#include "Foundation/Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace ImageIO {
+
+enum class ImageFormat { JPEG, PNG };
+
+struct DecodedImage {
+    CoreGraphics::CGImageRef image;
+    ImageFormat format { ImageFormat::JPEG };
+    int exifOrientation { 1 };
+};
+
+struct DecodeOptions {
+    // 0: no cap beyond what a bitmap can hold (32767 pixels per side).
+    std::size_t maximumPixelCount { 0 };
+};
+
+inline constexpr const char* ImageIOErrorDomain = "ImageIO";
+enum class DecodeError : long {
+    notAnImage = 1,   // neither JPEG nor PNG
+    corrupt = 2,      // malformed or truncated data
+    tooLarge = 3,     // larger than a bitmap (or the caller's cap) allows
+    outOfMemory = 4,
+};
+enum class EncodeError : long { failed = 10 };
+
+std::optional<ImageFormat> sniffImageFormat(const std::uint8_t* bytes, std::size_t size);
+
+Foundation::Result<DecodedImage> decodeImage(const std::uint8_t* bytes, std::size_t size, DecodeOptions = {});
+
+} // namespace ImageIO
