@@ -1,0 +1,759 @@
+#include "ObjectStore/Database.h"
+
+#include "Foundation/Check.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace ObjectStore {
+
+namespace {
+
+// PRAGMA application_id of every object-store file: "QSOS".
+constexpr std::int64_t StoreApplicationID = 0x51534F53;
+constexpr const char* IDColumn = "\"@id\"";
+constexpr std::size_t MaximumCachedQueries = 16;
+
+std::string quoted(const std::string& identifier)
+{
+    std::string result = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            result += '"';
+        result += c;
+    }
+    return result + '"';
+}
+
+const char* columnType(PropertyType type)
+{
+    switch (type) {
+    case PropertyType::Text:
+        return "TEXT";
+    case PropertyType::Bytes:
+        return "BLOB";
+    case PropertyType::Date:
+        return "REAL";
+    }
+    return "BLOB";
+}
+
+const char* columnDefault(PropertyType type)
+{
+    switch (type) {
+    case PropertyType::Text:
+        return "''";
+    case PropertyType::Bytes:
+        return "x''";
+    case PropertyType::Date:
+        return "0";
+    }
+    return "NULL";
+}
+
+std::string columnDefinition(const PropertyDescriptor& property)
+{
+    std::string definition = quoted(property.name) + " " + columnType(property.type);
+    if (!property.optional)
+        definition += std::string(" NOT NULL DEFAULT ") + columnDefault(property.type);
+    return definition;
+}
+
+int bindValue(sqlite3_stmt* statement, int index, const StoredValue& value)
+{
+    if (auto* text = std::get_if<std::string>(&value))
+        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (auto* bytes = std::get_if<Foundation::Data>(&value)) {
+        // An empty blob must stay a blob, not become NULL.
+        if (bytes->empty())
+            return sqlite3_bind_zeroblob(statement, index, 0);
+        return sqlite3_bind_blob64(statement, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+    }
+    if (auto* number = std::get_if<double>(&value))
+        return sqlite3_bind_double(statement, index, *number);
+    return sqlite3_bind_null(statement, index);
+}
+
+StoredValue columnValue(sqlite3_stmt* statement, int column, PropertyType type)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case PropertyType::Text: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string(text ? text : "", sqlite3_column_bytes(statement, column));
+    }
+    case PropertyType::Bytes: {
+        auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        int size = sqlite3_column_bytes(statement, column);
+        return bytes ? Foundation::Data(bytes, bytes + size) : Foundation::Data();
+    }
+    case PropertyType::Date:
+        return sqlite3_column_double(statement, column);
+    }
+    return {};
+}
+
+// Resets a cached statement when the scope ends, so it holds no read lock.
+struct StatementScope {
+    sqlite3_stmt* statement;
+    ~StatementScope()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+void appendKey(std::string& key, const StoredValue& value)
+{
+    key += char('0' + value.index());
+    if (auto* text = std::get_if<std::string>(&value))
+        key += std::to_string(text->size()) + ":" + *text;
+    else if (auto* bytes = std::get_if<Foundation::Data>(&value))
+        key += std::to_string(bytes->size()) + ":" + std::string(bytes->begin(), bytes->end());
+    else if (auto* number = std::get_if<double>(&value))
+        key += std::to_string(*number);
+}
+
+} // namespace
+
+struct Database::Table {
+    const ObjectSchema* schema;
+    sqlite3_stmt* insert { nullptr };
+    sqlite3_stmt* selectByID { nullptr };
+    sqlite3_stmt* deleteByID { nullptr };
+    std::vector<sqlite3_stmt*> updates;
+};
+
+Database::Database(PassKey, Configuration configuration)
+    : m_configuration(std::move(configuration))
+    , m_thread(std::this_thread::get_id())
+{
+}
+
+Database::~Database()
+{
+    if (m_db && m_writeDepth > 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    if (m_dataVersionStatement)
+        sqlite3_finalize(m_dataVersionStatement);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+Foundation::Result<std::shared_ptr<Database>> Database::open()
+{
+    return open(Configuration::defaultConfiguration());
+}
+
+Foundation::Result<std::shared_ptr<Database>> Database::open(Configuration configuration)
+{
+    auto database = std::make_shared<Database>(PassKey {}, std::move(configuration));
+    if (auto opened = database->openFile(); !opened)
+        return opened.error();
+    return database;
+}
+
+Foundation::Error Database::makeError(ErrorCode code, const std::string& reason) const
+{
+    auto error = Foundation::Error::make(ErrorDomain, long(code), "The object store at " + m_path.string() + " " + reason);
+    error.userInfo["NSFilePath"] = m_path.string();
+    return error;
+}
+
+Foundation::Error Database::sqliteError(ErrorCode code, const std::string& action) const
+{
+    std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    return makeError(code, "could not " + action + ": " + message + ".");
+}
+
+void Database::checkThread() const
+{
+    QS_CHECK(std::this_thread::get_id() == m_thread, "Object store used from a thread other than the one that opened it");
+}
+
+bool Database::exec(const std::string& sql)
+{
+    return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3_stmt* Database::cachedStatement(const std::string& sql)
+{
+    if (auto it = m_statements.find(sql); it != m_statements.end())
+        return it->second;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    QS_CHECK(rc == SQLITE_OK, std::string("Object store query could not be prepared: ") + sqlite3_errmsg(m_db));
+    m_statements.emplace(sql, statement);
+    return statement;
+}
+
+namespace {
+
+struct IntegerAnswer {
+    int rc;
+    std::int64_t value;
+};
+
+IntegerAnswer queryInteger(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        return { rc, 0 };
+    rc = sqlite3_step(statement);
+    std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return { rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc, value };
+}
+
+bool hasStoreHeader(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, 16> header {};
+    file.read(header.data(), header.size());
+    return file.gcount() == 16 && std::memcmp(header.data(), "SQLite format 3", 16) == 0;
+}
+
+std::string hexEncoded(const std::string& text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string result;
+    for (unsigned char c : text) {
+        result += digits[c >> 4];
+        result += digits[c & 15];
+    }
+    return result;
+}
+
+} // namespace
+
+Foundation::VoidResult Database::openFile()
+{
+    const auto& config = m_configuration;
+    std::string location;
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (config.inMemoryIdentifier) {
+        m_path = "memory:" + *config.inMemoryIdentifier;
+        location = "file:objectstore-" + hexEncoded(*config.inMemoryIdentifier) + "?mode=memory&cache=shared";
+        flags |= SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        m_path = config.fileURL;
+        location = m_path.string();
+        flags |= config.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    }
+    if (config.encryptionKey)
+        return makeError(ErrorCode::Unsupported, "cannot be opened: encrypted stores are not available on this system.");
+
+    if (!config.inMemoryIdentifier) {
+        std::error_code ec;
+        if (!config.readOnly && m_path.has_parent_path())
+            std::filesystem::create_directories(m_path.parent_path(), ec);
+        bool exists = std::filesystem::exists(m_path, ec);
+        if (!exists && config.seedFilePath) {
+            if (!std::filesystem::copy_file(*config.seedFilePath, m_path, ec))
+                return makeError(ErrorCode::FileAccess, "could not be created from " + config.seedFilePath->string() + ": " + ec.message() + ".");
+            exists = true;
+        }
+        if (!exists && config.readOnly)
+            return makeError(ErrorCode::FileAccess, "cannot be opened read-only: there is no such file.");
+        if (exists) {
+            if (!std::filesystem::is_regular_file(m_path, ec))
+                return makeError(ErrorCode::NotAStore, "is not an object store file.");
+            // Check before SQLite touches it, so a foreign file is never written to.
+            if (std::filesystem::file_size(m_path, ec) > 0 && !hasStoreHeader(m_path))
+                return makeError(ErrorCode::NotAStore, "is not an object store file.");
+        }
+    }
+
+    if (sqlite3_open_v2(location.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        auto error = sqliteError(ErrorCode::FileAccess, "be opened");
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return error;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+
+    auto applicationID = queryInteger(m_db, "PRAGMA application_id");
+    auto userVersion = queryInteger(m_db, "PRAGMA user_version");
+    auto objectCount = queryInteger(m_db, "SELECT count(*) FROM sqlite_master");
+    for (auto* answer : { &applicationID, &userVersion, &objectCount }) {
+        if ((answer->rc & 0xff) == SQLITE_NOTADB)
+            return makeError(ErrorCode::NotAStore, "is not an object store file.");
+        if (answer->rc != SQLITE_OK)
+            return sqliteError(ErrorCode::FileAccess, "be read");
+    }
+    bool fresh = applicationID.value == 0;
+    if ((!fresh && applicationID.value != StoreApplicationID) || (fresh && objectCount.value > 0))
+        return makeError(ErrorCode::NotAStore, "is not an object store file.");
+    if (std::uint64_t(userVersion.value) > config.schemaVersion) {
+        return makeError(ErrorCode::SchemaVersionNewer,
+            "was written with schema version " + std::to_string(userVersion.value) + ", newer than this app's version "
+                + std::to_string(config.schemaVersion) + ". It has been left as it is.");
+    }
+    bool needsMigration = !fresh && std::uint64_t(userVersion.value) < config.schemaVersion;
+    if (needsMigration && config.deleteIfMigrationNeeded && !config.inMemoryIdentifier && !config.readOnly) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        std::error_code ec;
+        for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+            std::filesystem::remove(m_path.string() + suffix, ec);
+        return openFile();
+    }
+
+    if (!config.readOnly) {
+        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL"))
+            return sqliteError(ErrorCode::FileAccess, "be set up");
+    }
+
+    bool migrated = false;
+    if (auto prepared = prepareSchema(migrated); !prepared)
+        return prepared;
+
+    if (config.shouldCompactOnLaunch && !config.readOnly && !config.inMemoryIdentifier) {
+        auto pageSize = queryInteger(m_db, "PRAGMA page_size").value;
+        auto pages = queryInteger(m_db, "PRAGMA page_count").value;
+        auto freePages = queryInteger(m_db, "PRAGMA freelist_count").value;
+        if (config.shouldCompactOnLaunch(std::uint64_t(pages * pageSize), std::uint64_t((pages - freePages) * pageSize)))
+            exec("VACUUM");
+    }
+
+    if (sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersionStatement, nullptr) != SQLITE_OK)
+        return sqliteError(ErrorCode::FileAccess, "be read");
+    currentVersion();
+    return Foundation::Nothing {};
+}
+
+Foundation::VoidResult Database::prepareSchema(bool& migrated)
+{
+    const auto& config = m_configuration;
+    if (config.objectTypes) {
+        for (auto& name : *config.objectTypes) {
+            auto* schema = ObjectSchema::find(name);
+            QS_CHECK(schema, "Object store configured with an unknown record type: " + name);
+            m_types.push_back(schema);
+        }
+    } else {
+        m_types = ObjectSchema::all();
+    }
+
+    if (!config.readOnly && !exec("BEGIN IMMEDIATE"))
+        return sqliteError(ErrorCode::FileAccess, "be set up");
+    auto fail = [&](Foundation::Error error) -> Foundation::VoidResult {
+        if (!config.readOnly)
+            exec("ROLLBACK");
+        return error;
+    };
+
+    // Read again under the write lock: another process may have set the file up meanwhile.
+    auto applicationID = queryInteger(m_db, "PRAGMA application_id").value;
+    auto oldVersion = std::uint64_t(queryInteger(m_db, "PRAGMA user_version").value);
+    if (oldVersion > config.schemaVersion)
+        return fail(makeError(ErrorCode::SchemaVersionNewer, "was written with a newer schema version (" + std::to_string(oldVersion) + ")."));
+    bool fresh = applicationID == 0;
+    migrated = !fresh && oldVersion < config.schemaVersion;
+    if (config.readOnly && (fresh || migrated))
+        return fail(makeError(ErrorCode::MigrationRequired, "cannot be opened read-only: it needs setting up or migrating."));
+
+    for (auto* schema : m_types) {
+        struct Column {
+            std::string name, type;
+            bool notNull;
+        };
+        std::vector<Column> columns;
+        sqlite3_stmt* info = nullptr;
+        std::string infoSQL = "PRAGMA table_info(" + quoted(schema->className) + ")";
+        if (sqlite3_prepare_v2(m_db, infoSQL.c_str(), -1, &info, nullptr) != SQLITE_OK)
+            return fail(sqliteError(ErrorCode::FileAccess, "be read"));
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            columns.push_back({ reinterpret_cast<const char*>(sqlite3_column_text(info, 1)),
+                reinterpret_cast<const char*>(sqlite3_column_text(info, 2)), sqlite3_column_int(info, 3) != 0 });
+        }
+        sqlite3_finalize(info);
+
+        if (columns.empty()) {
+            if (config.readOnly)
+                return fail(makeError(ErrorCode::MigrationRequired, "has no table for " + schema->className + "."));
+            std::string sql = "CREATE TABLE " + quoted(schema->className) + " (" + IDColumn + " INTEGER PRIMARY KEY AUTOINCREMENT";
+            for (auto& property : schema->properties)
+                sql += ", " + columnDefinition(property);
+            if (!exec(sql + ")"))
+                return fail(sqliteError(ErrorCode::FileAccess, "be set up"));
+            continue;
+        }
+        for (auto& property : schema->properties) {
+            auto column = std::find_if(columns.begin(), columns.end(), [&](auto& c) { return c.name == property.name; });
+            if (column == columns.end()) {
+                if (!migrated) {
+                    return fail(makeError(ErrorCode::MigrationRequired,
+                        "needs a migration: property '" + property.name + "' of " + schema->className
+                            + " was added without raising the schema version."));
+                }
+                if (!exec("ALTER TABLE " + quoted(schema->className) + " ADD COLUMN " + columnDefinition(property)))
+                    return fail(sqliteError(ErrorCode::FileAccess, "be migrated"));
+                continue;
+            }
+            if (column->type != columnType(property.type) || column->notNull == property.optional) {
+                return fail(makeError(ErrorCode::MigrationRequired,
+                    "needs a migration: property '" + property.name + "' of " + schema->className + " changed its type."));
+            }
+        }
+    }
+    if (config.readOnly)
+        return Foundation::Nothing {};
+
+    if (migrated && config.migrationBlock) {
+        Migration migration(oldVersion, config.schemaVersion);
+        config.migrationBlock(migration, oldVersion);
+    }
+    if (!exec("PRAGMA application_id = " + std::to_string(StoreApplicationID))
+        || !exec("PRAGMA user_version = " + std::to_string(config.schemaVersion)) || !exec("COMMIT"))
+        return fail(sqliteError(ErrorCode::FileAccess, "be set up"));
+    return Foundation::Nothing {};
+}
+
+void Database::checkHoldsType(const ObjectSchema& schema) const
+{
+    checkThread();
+    QS_CHECK(std::find(m_types.begin(), m_types.end(), &schema) != m_types.end(),
+        "Stored record type '" + schema.className + "' is not part of this store's configuration");
+}
+
+Database::Table& Database::table(const ObjectSchema& schema)
+{
+    if (auto it = m_tables.find(&schema); it != m_tables.end())
+        return *it->second;
+    checkHoldsType(schema);
+    auto table = std::make_unique<Table>();
+    table->schema = &schema;
+    std::string columns, placeholders;
+    for (auto& property : schema.properties) {
+        columns += (columns.empty() ? "" : ", ") + quoted(property.name);
+        placeholders += placeholders.empty() ? "?" : ", ?";
+    }
+    auto name = quoted(schema.className);
+    table->insert = cachedStatement("INSERT INTO " + name + " (" + columns + ") VALUES (" + placeholders + ")");
+    table->selectByID = cachedStatement("SELECT " + columns + " FROM " + name + " WHERE " + IDColumn + " = ?");
+    table->deleteByID = cachedStatement("DELETE FROM " + name + " WHERE " + IDColumn + " = ?");
+    table->updates.resize(schema.properties.size(), nullptr);
+    return *(m_tables[&schema] = std::move(table));
+}
+
+// MARK: Write transactions
+
+bool Database::isInWriteTransaction() const
+{
+    checkThread();
+    return m_writeDepth > 0;
+}
+
+Foundation::VoidResult Database::beginWrite()
+{
+    checkThread();
+    QS_CHECK(!m_configuration.readOnly, "Cannot write to an object store opened read-only");
+    if (m_writeDepth == 0) {
+        if (!exec("BEGIN IMMEDIATE"))
+            return sqliteError(ErrorCode::WriteFailed, "begin a write transaction");
+        m_transactionError.reset();
+        ++m_writeDepth;
+        // Pick up what other connections committed before this transaction.
+        refresh();
+        return Foundation::Nothing {};
+    }
+    if (!exec("SAVEPOINT objectstore_" + std::to_string(m_writeDepth)))
+        return sqliteError(ErrorCode::WriteFailed, "begin a write transaction");
+    ++m_writeDepth;
+    return Foundation::Nothing {};
+}
+
+Foundation::VoidResult Database::commitWrite()
+{
+    checkThread();
+    QS_CHECK(m_writeDepth > 0, "commitWrite() without a write transaction");
+    if (m_writeDepth > 1) {
+        --m_writeDepth;
+        exec("RELEASE objectstore_" + std::to_string(m_writeDepth));
+        if (m_transactionError)
+            return *m_transactionError;
+        return Foundation::Nothing {};
+    }
+    m_writeDepth = 0;
+    if (m_transactionError) {
+        exec("ROLLBACK");
+        ++m_version;
+        auto error = std::move(*m_transactionError);
+        m_transactionError.reset();
+        return error;
+    }
+    if (!exec("COMMIT")) {
+        auto error = sqliteError(ErrorCode::WriteFailed, "commit a write transaction");
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        ++m_version;
+        return error;
+    }
+    return Foundation::Nothing {};
+}
+
+void Database::cancelWrite()
+{
+    checkThread();
+    QS_CHECK(m_writeDepth > 0, "cancelWrite() without a write transaction");
+    --m_writeDepth;
+    if (m_writeDepth > 0) {
+        auto name = "objectstore_" + std::to_string(m_writeDepth);
+        exec("ROLLBACK TO " + name);
+        exec("RELEASE " + name);
+    } else {
+        exec("ROLLBACK");
+        m_transactionError.reset();
+    }
+    ++m_version;
+}
+
+void Database::noteWriteFailure(const std::string& action)
+{
+    if (!m_transactionError)
+        m_transactionError = sqliteError(ErrorCode::WriteFailed, action);
+}
+
+void Database::addObject(const std::shared_ptr<Object>& record, const ObjectSchema& schema, UpdatePolicy)
+{
+    checkThread();
+    QS_CHECK(record != nullptr, "Cannot add a null record");
+    QS_CHECK(m_writeDepth > 0, "Cannot add a record outside a write transaction");
+    if (record->m_database) {
+        QS_CHECK(record->m_database.get() == this, "Cannot add a record that belongs to another object store");
+        QS_CHECK(!record->isInvalidated(), "Cannot add a record that has been deleted");
+        return;
+    }
+    auto& t = table(schema);
+    StatementScope scope { t.insert };
+    int index = 1;
+    for (auto* property : record->m_properties)
+        bindValue(t.insert, index++, property->storedValue());
+    if (sqlite3_step(t.insert) != SQLITE_DONE) {
+        noteWriteFailure("add a " + schema.className);
+        return;
+    }
+    record->m_database = shared_from_this();
+    record->m_schema = &schema;
+    record->m_objectID = sqlite3_last_insert_rowid(m_db);
+    record->m_readVersion = ++m_version;
+}
+
+void Database::deleteObject(const std::shared_ptr<Object>& record)
+{
+    checkThread();
+    QS_CHECK(record != nullptr && record->m_database.get() == this, "Can only delete a record from the object store it belongs to");
+    QS_CHECK(m_writeDepth > 0, "Cannot delete a record outside a write transaction");
+    QS_CHECK(!record->isInvalidated(), "Cannot delete a record that has already been deleted");
+    auto& t = table(*record->m_schema);
+    StatementScope scope { t.deleteByID };
+    sqlite3_bind_int64(t.deleteByID, 1, record->m_objectID);
+    if (sqlite3_step(t.deleteByID) != SQLITE_DONE) {
+        noteWriteFailure("delete a " + record->m_schema->className);
+        return;
+    }
+    record->m_invalidated = true;
+    ++m_version;
+}
+
+void Database::updateProperty(Object& record, std::size_t index, const StoredValue& value)
+{
+    checkThread();
+    QS_CHECK(m_writeDepth > 0, "Cannot modify a stored record outside a write transaction");
+    record.refreshIfNeeded();
+    QS_CHECK(!record.m_invalidated, "Cannot modify a stored record that has been deleted");
+    auto& t = table(*record.m_schema);
+    auto& statement = t.updates[index];
+    if (!statement) {
+        statement = cachedStatement("UPDATE " + quoted(record.m_schema->className) + " SET "
+            + quoted(record.m_schema->properties[index].name) + " = ? WHERE " + IDColumn + " = ?");
+    }
+    StatementScope scope { statement };
+    bindValue(statement, 1, value);
+    sqlite3_bind_int64(statement, 2, record.m_objectID);
+    if (sqlite3_step(statement) != SQLITE_DONE) {
+        noteWriteFailure("change a " + record.m_schema->className);
+        return;
+    }
+    record.m_readVersion = ++m_version;
+}
+
+// MARK: Reading
+
+void Database::refresh()
+{
+    checkThread();
+    StatementScope scope { m_dataVersionStatement };
+    if (sqlite3_step(m_dataVersionStatement) != SQLITE_ROW)
+        return;
+    auto dataVersion = sqlite3_column_int64(m_dataVersionStatement, 0);
+    if (dataVersion != m_lastDataVersion) {
+        m_lastDataVersion = dataVersion;
+        ++m_version;
+    }
+}
+
+std::uint64_t Database::currentVersion()
+{
+    // Inside a write transaction nobody else can commit.
+    if (m_writeDepth == 0)
+        refresh();
+    else
+        checkThread();
+    return m_version;
+}
+
+bool Database::reload(const Object& record)
+{
+    auto version = currentVersion();
+    auto& t = table(*record.m_schema);
+    StatementScope scope { t.selectByID };
+    sqlite3_bind_int64(t.selectByID, 1, record.m_objectID);
+    if (sqlite3_step(t.selectByID) != SQLITE_ROW) {
+        record.m_invalidated = true;
+        return false;
+    }
+    int column = 0;
+    for (auto* property : record.m_properties) {
+        property->loadStoredValue(columnValue(t.selectByID, column, property->type()));
+        ++column;
+    }
+    record.m_readVersion = version;
+    return true;
+}
+
+std::shared_ptr<Object> Database::objectWithID(const ObjectSchema& schema, std::int64_t id)
+{
+    auto record = schema.make();
+    record->m_database = shared_from_this();
+    record->m_schema = &schema;
+    record->m_objectID = id;
+    reload(*record);
+    return record;
+}
+
+std::string Database::selectSQL(const Query& query, const char* columns, bool limitOne) const
+{
+    std::string sql = std::string("SELECT ") + columns + " FROM " + quoted(query.schema->className);
+    for (std::size_t i = 0; i < query.equalities.size(); ++i) {
+        sql += i == 0 ? " WHERE " : " AND ";
+        sql += quoted(query.schema->properties[query.equalities[i].first].name) + " IS ?";
+    }
+    sql += " ORDER BY ";
+    const char* direction = "";
+    if (query.sort) {
+        direction = query.sort->second == SortOrder::Descending ? " DESC" : "";
+        sql += quoted(query.schema->properties[query.sort->first].name) + direction + ", ";
+    }
+    sql += std::string(IDColumn) + direction;
+    if (limitOne)
+        sql += " LIMIT 1";
+    return sql;
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Database::objectIDs(const Query& query)
+{
+    auto version = currentVersion();
+    if (version != m_idCacheVersion) {
+        m_idCache.clear();
+        m_idCacheVersion = version;
+    }
+    std::string key = query.schema->className;
+    for (auto& [index, value] : query.equalities) {
+        key += "|=" + std::to_string(index) + ":";
+        appendKey(key, value);
+    }
+    if (query.sort)
+        key += "|^" + std::to_string(query.sort->first) + (query.sort->second == SortOrder::Descending ? "d" : "a");
+    if (auto it = m_idCache.find(key); it != m_idCache.end())
+        return it->second;
+
+    table(*query.schema);
+    auto* statement = cachedStatement(selectSQL(query, IDColumn, false));
+    StatementScope scope { statement };
+    int parameter = 1;
+    for (auto& equality : query.equalities)
+        bindValue(statement, parameter++, equality.second);
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        ids->push_back(sqlite3_column_int64(statement, 0));
+    QS_CHECK(rc == SQLITE_DONE, std::string("Object store query failed: ") + sqlite3_errmsg(m_db));
+    if (m_idCache.size() >= MaximumCachedQueries)
+        m_idCache.clear();
+    m_idCache.emplace(std::move(key), ids);
+    return ids;
+}
+
+std::shared_ptr<Object> ResultsBase::firstObject() const
+{
+    auto& database = *m_database;
+    database.currentVersion();
+    database.table(*m_query.schema);
+    auto* statement = database.cachedStatement(database.selectSQL(m_query, IDColumn, true));
+    std::optional<std::int64_t> id;
+    {
+        StatementScope scope { statement };
+        int parameter = 1;
+        for (auto& equality : m_query.equalities)
+            bindValue(statement, parameter++, equality.second);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            id = sqlite3_column_int64(statement, 0);
+    }
+    return id ? database.objectWithID(*m_query.schema, *id) : nullptr;
+}
+
+bool ResultsBase::isEmpty() const
+{
+    auto& database = *m_database;
+    database.table(*m_query.schema);
+    auto* statement = database.cachedStatement(database.selectSQL(m_query, "1", true));
+    StatementScope scope { statement };
+    int parameter = 1;
+    for (auto& equality : m_query.equalities)
+        bindValue(statement, parameter++, equality.second);
+    return sqlite3_step(statement) != SQLITE_ROW;
+}
+
+std::size_t ResultsBase::count() const
+{
+    return m_database->objectIDs(m_query)->size();
+}
+
+std::shared_ptr<Object> ResultsBase::objectAt(std::size_t index) const
+{
+    auto ids = m_database->objectIDs(m_query);
+    QS_CHECK(index < ids->size(),
+        "Index " + std::to_string(index) + " is out of bounds (must be less than " + std::to_string(ids->size()) + ")");
+    return m_database->objectWithID(*m_query.schema, (*ids)[index]);
+}
+
+Query ResultsBase::sortedQuery(const std::string& keyPath, SortOrder order) const
+{
+    Query query = m_query;
+    query.sort = std::make_pair(m_query.schema->indexOf(keyPath), order);
+    return query;
+}
+
+Query ResultsBase::filteredQuery(const std::string& keyPath, PropertyType type, StoredValue value) const
+{
+    Query query = m_query;
+    auto index = m_query.schema->indexOf(keyPath);
+    QS_CHECK(m_query.schema->properties[index].type == type,
+        "Property '" + keyPath + "' of " + m_query.schema->className + " is compared with a value of another type");
+    query.equalities.emplace_back(index, std::move(value));
+    return query;
+}
+
+} // namespace ObjectStore
