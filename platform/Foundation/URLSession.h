@@ -1,0 +1,141 @@
+// URLSession: HTTP and HTTPS loads on libcurl, with the platform's shape.
+//
+// A session makes data tasks; a task starts on resume() and calls its
+// completion exactly once, on the session's delegate queue (a serial
+// background queue of the session's own unless one is given; never the
+// calling thread), with data and response on success (any HTTP status counts
+// as success) or with an NSURLErrorDomain error: -1001 timed out, -1003
+// cannot find host, -1004 cannot connect, -1005 connection lost, -1002
+// unsupported URL (anything but http/https), -1007 too many redirects, -999
+// cancelled, ... Errors carry a readable localizedDescription and the failing
+// URL in NSErrorFailingURLStringKey.
+//
+// One process-wide worker thread drives every transfer through curl's multi
+// interface. Redirects are followed (up to 16, http/https only). The request's
+// time-out is an inactivity limit (no connection progress or no bytes for that
+// long); the configuration's resource time-out limits the whole load. Time
+// here is real time: the virtual clock of tests does not apply to the network.
+//
+// It keeps no cookies and no response cache. Thread-safe.
+#pragma once
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/Error.h"
+#include "Foundation/URLRequest.h"
+#include "Foundation/URLResponse.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Foundation {
+
+inline constexpr const char* URLErrorDomain = "NSURLErrorDomain";
+inline constexpr const char* URLErrorFailingURLStringKey = "NSErrorFailingURLStringKey";
+
+// The platform's NSURLError codes.
+enum URLErrorCode : long {
+    URLErrorUnknown = -1,
+    URLErrorCancelled = -999,
+    URLErrorBadURL = -1000,
+    URLErrorTimedOut = -1001,
+    URLErrorUnsupportedURL = -1002,
+    URLErrorCannotFindHost = -1003,
+    URLErrorCannotConnectToHost = -1004,
+    URLErrorNetworkConnectionLost = -1005,
+    URLErrorHTTPTooManyRedirects = -1007,
+    URLErrorResourceUnavailable = -1008,
+    URLErrorNotConnectedToInternet = -1009,
+    URLErrorBadServerResponse = -1011,
+    URLErrorZeroByteResource = -1014,
+    URLErrorCannotDecodeContentData = -1016,
+    URLErrorSecureConnectionFailed = -1200,
+    URLErrorServerCertificateUntrusted = -1202,
+};
+
+struct URLSessionConfiguration {
+    static URLSessionConfiguration defaultConfiguration() { return {}; }
+    static URLSessionConfiguration ephemeral() { return {}; }
+
+    TimeInterval timeoutIntervalForRequest = 60;
+    TimeInterval timeoutIntervalForResource = 7 * 24 * 3600;
+    URLRequestCachePolicy requestCachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
+    HTTPHeaderFields httpAdditionalHeaders;
+    int httpMaximumConnectionsPerHost = 6;
+};
+
+enum class URLSessionTaskState { Running, Suspended, Canceling, Completed };
+
+class URLSession;
+
+class URLSessionDataTask : public std::enable_shared_from_this<URLSessionDataTask> {
+public:
+    using CompletionHandler = std::function<void(std::optional<Data>, std::optional<HTTPURLResponse>, std::optional<Error>)>;
+
+    void resume();
+    // The completion runs with URLErrorCancelled unless the load has already
+    // finished. Harmless to call more than once.
+    void cancel();
+
+    URLSessionTaskState state() const;
+    std::uint64_t taskIdentifier() const { return m_identifier; }
+    const URLRequest& originalRequest() const { return m_request; }
+    std::optional<HTTPURLResponse> response() const;
+
+    ~URLSessionDataTask();
+
+private:
+    friend class URLSession;
+    friend class URLSessionEngine;
+    URLSessionDataTask(std::shared_ptr<URLSession>, URLRequest, CompletionHandler);
+    // Called once, from the engine or from cancel(); hands the result to the
+    // delegate queue.
+    void finish(std::optional<Data>, std::optional<HTTPURLResponse>, std::optional<Error>);
+
+    std::shared_ptr<URLSession> m_session;
+    URLRequest m_request;
+    std::uint64_t m_identifier;
+    mutable std::mutex m_mutex;
+    CompletionHandler m_completion;
+    URLSessionTaskState m_state { URLSessionTaskState::Suspended };
+    std::optional<HTTPURLResponse> m_response;
+    bool m_finished { false };
+};
+
+class URLSession : public std::enable_shared_from_this<URLSession> {
+public:
+    static std::shared_ptr<URLSession> shared();
+    // `delegateQueue` must outlive the session (the main and global queues
+    // do); without one the session makes a serial queue of its own.
+    static std::shared_ptr<URLSession> make(URLSessionConfiguration = {}, DispatchQueue* delegateQueue = nullptr);
+
+    std::shared_ptr<URLSessionDataTask> dataTask(URLRequest, URLSessionDataTask::CompletionHandler);
+    std::shared_ptr<URLSessionDataTask> dataTask(const URL&, URLSessionDataTask::CompletionHandler);
+
+    // Cancels every task still running; tasks made afterwards fail at once
+    // with URLErrorCancelled.
+    void invalidateAndCancel();
+    void finishTasksAndInvalidate();
+
+    const URLSessionConfiguration& configuration() const { return m_configuration; }
+    DispatchQueue& delegateQueue() const { return *m_delegateQueue; }
+
+    // The NSURLErrorDomain error the session reports for a code.
+    static Error makeError(long code, const std::optional<URL>& failingURL, std::string description = {});
+
+private:
+    friend class URLSessionDataTask;
+    URLSession(URLSessionConfiguration, DispatchQueue*);
+
+    URLSessionConfiguration m_configuration;
+    std::shared_ptr<DispatchQueue> m_ownQueue;
+    DispatchQueue* m_delegateQueue;
+    std::mutex m_mutex;
+    std::vector<std::weak_ptr<URLSessionDataTask>> m_tasks;
+    bool m_invalidated { false };
+};
+
+} // namespace Foundation

@@ -1,0 +1,217 @@
+// URLSession against a real HTTP server on 127.0.0.1.
+#include "Foundation/RunLoop.h"
+#include "Foundation/URLSession.h"
+
+#include "LoopbackHttpServer.h"
+#include "QuillTest.h"
+
+#include <future>
+#include <thread>
+
+using namespace Foundation;
+using namespace std::chrono_literals;
+using QuillTesting::LoopbackHttpServer;
+using Response = LoopbackHttpServer::Response;
+
+namespace {
+
+struct Outcome {
+    std::optional<Data> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<Error> error;
+    bool onMainThread = false;
+    std::chrono::steady_clock::duration took {};
+
+    std::string body() const { return data ? std::string(data->begin(), data->end()) : std::string(); }
+};
+
+class URLSessionTest : public QuillTesting::RealTimeQuillTest {
+protected:
+    URLSessionTest() { m_server.start(); }
+
+    Outcome load(URLRequest request, const std::shared_ptr<URLSession>& session = URLSession::shared())
+    {
+        std::promise<Outcome> promise;
+        auto started = std::chrono::steady_clock::now();
+        session->dataTask(std::move(request), [&](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+            promise.set_value({ std::move(data), std::move(response), std::move(error), RunLoop::isMainThread(),
+                                std::chrono::steady_clock::now() - started });
+        })->resume();
+        auto future = promise.get_future();
+        EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+        return future.get();
+    }
+
+    Outcome load(const std::string& path) { return load(URLRequest(*URL::withString(m_server.url(path)))); }
+
+    LoopbackHttpServer m_server;
+};
+
+} // namespace
+
+TEST_F(URLSessionTest, LoadsAnAnswerWithStatusHeadersAndBodyOnABackgroundQueue)
+{
+    m_server.route("/page", Response::ok("<html>hello</html>", "text/html; charset=UTF-8").header("X-Served-By", "loopback"));
+    auto outcome = load("/page?q=1");
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+    EXPECT_EQ(outcome.body(), "<html>hello</html>");
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.response->url.absoluteString(), m_server.url("/page?q=1"));
+    EXPECT_EQ(outcome.response->valueForHTTPHeaderField("x-served-by"), "loopback");
+    EXPECT_EQ(outcome.response->mimeType(), "text/html");
+    EXPECT_EQ(outcome.response->textEncodingName(), "utf-8");
+    EXPECT_EQ(outcome.response->expectedContentLength(), 18);
+    EXPECT_FALSE(outcome.onMainThread);
+    EXPECT_EQ(m_server.requests().at(0).target, "/page?q=1");
+}
+
+TEST_F(URLSessionTest, ServerErrorsAreAnswersNotFailures)
+{
+    m_server.route("/broken", Response::withStatus(500, "oops"));
+    for (auto [path, status] : std::vector<std::pair<std::string, int>> { { "/broken", 500 }, { "/missing", 404 } }) {
+        auto outcome = load(path);
+        EXPECT_FALSE(outcome.error);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->statusCode, status);
+    }
+}
+
+TEST_F(URLSessionTest, FollowsRedirectsAndStopsARedirectLoop)
+{
+    m_server.route("/old", Response::redirect("/new", 301));
+    m_server.route("/new", Response::ok("moved here"));
+    m_server.route("/loop", Response::redirect("/loop"));
+    auto moved = load("/old");
+    ASSERT_FALSE(moved.error);
+    EXPECT_EQ(moved.body(), "moved here");
+    EXPECT_EQ(moved.response->url.absoluteString(), m_server.url("/new"));
+
+    auto loop = load("/loop");
+    ASSERT_TRUE(loop.error);
+    EXPECT_EQ(loop.error->code, URLErrorHTTPTooManyRedirects);
+    EXPECT_FALSE(loop.response);
+    EXPECT_FALSE(loop.data);
+}
+
+TEST_F(URLSessionTest, SendsMethodHeadersAndBody)
+{
+    m_server.route("/submit", [](const LoopbackHttpServer::Request& request) {
+        return Response::json("{\"method\":\"" + request.method + "\"}", 201);
+    });
+    for (std::string method : { "POST", "PUT" }) {
+        URLRequest request(*URL::withString(m_server.url("/submit")));
+        request.httpMethod = method;
+        request.setValue("application/json", "Content-Type");
+        request.setValue("bad\r\nInjected: yes", "X-Evil");
+        std::string body(5000, 'x');
+        request.httpBody = Data(body.begin(), body.end());
+        auto outcome = load(request);
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(outcome.response->statusCode, 201);
+        auto received = m_server.requests().back();
+        EXPECT_EQ(received.method, method);
+        EXPECT_EQ(received.header("content-type"), "application/json");
+        EXPECT_EQ(received.body, body);
+        EXPECT_EQ(received.header("injected"), "");
+    }
+}
+
+TEST_F(URLSessionTest, ReportsTransportFailuresWithThePlatformCodes)
+{
+    m_server.route("/slow", Response::ok("late").after(5s));
+    m_server.route("/drop", Response::closeWithoutAnswer());
+
+    URLRequest slow(*URL::withString(m_server.url("/slow")), URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 0.3);
+    URLRequest refused(*URL::withString(LoopbackHttpServer::refusedURL("/x")));
+    URLRequest dropped(*URL::withString(m_server.url("/drop")));
+    URLRequest ftp(*URL::withString("ftp://127.0.0.1/file"));
+
+    struct Case {
+        URLRequest request;
+        long code;
+        std::string description;
+    };
+    for (auto& c : std::vector<Case> {
+             { slow, URLErrorTimedOut, "The request timed out." },
+             { refused, URLErrorCannotConnectToHost, "Could not connect to the server." },
+             { dropped, URLErrorNetworkConnectionLost, "The network connection was lost." },
+             { ftp, URLErrorUnsupportedURL, "unsupported URL" },
+         }) {
+        auto outcome = load(c.request);
+        ASSERT_TRUE(outcome.error) << c.request.url.absoluteString();
+        EXPECT_EQ(outcome.error->domain, "NSURLErrorDomain");
+        EXPECT_EQ(outcome.error->code, c.code) << c.request.url.absoluteString();
+        EXPECT_EQ(outcome.error->localizedDescription(), c.description);
+        EXPECT_EQ(outcome.error->userInfo.at(URLErrorFailingURLStringKey), c.request.url.absoluteString());
+        EXPECT_FALSE(outcome.data);
+        EXPECT_FALSE(outcome.response);
+        EXPECT_LT(outcome.took, 3s);
+    }
+}
+
+TEST_F(URLSessionTest, TheSessionTimeoutAppliesWhenTheRequestKeepsTheDefault)
+{
+    m_server.route("/slow", Response::ok("late").after(5s));
+    URLSessionConfiguration configuration;
+    configuration.timeoutIntervalForRequest = 0.3;
+    auto outcome = load(URLRequest(*URL::withString(m_server.url("/slow"))), URLSession::make(configuration));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, URLErrorTimedOut);
+    EXPECT_GE(outcome.took, 250ms);
+    EXPECT_LT(outcome.took, 3s);
+}
+
+TEST_F(URLSessionTest, CancellingEndsTheLoadOnceWithCancelled)
+{
+    m_server.route("/hang", Response::ok("never").after(20s));
+    std::promise<Outcome> promise;
+    int calls = 0;
+    auto task = URLSession::shared()->dataTask(*URL::withString(m_server.url("/hang")),
+                                               [&](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+                                                   if (++calls == 1)
+                                                       promise.set_value({ std::move(data), std::move(response), std::move(error) });
+                                               });
+    task->resume();
+    ASSERT_TRUE(m_server.waitForRequests("/hang", 1));
+    task->cancel();
+    task->cancel();
+    auto future = promise.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    auto outcome = future.get();
+    EXPECT_EQ(outcome.error->code, URLErrorCancelled);
+    EXPECT_EQ(outcome.error->localizedDescription(), "cancelled");
+    EXPECT_EQ(task->state(), URLSessionTaskState::Completed);
+
+    // Not started yet: cancelled at once, and never sent.
+    std::promise<long> notStarted;
+    auto idle = URLSession::shared()->dataTask(*URL::withString(m_server.url("/hang")),
+                                               [&](auto, auto, std::optional<Error> error) { notStarted.set_value(error->code); });
+    idle->cancel();
+    idle->resume();
+    EXPECT_EQ(notStarted.get_future().get(), URLErrorCancelled);
+    std::this_thread::sleep_for(50ms); // nothing more may arrive
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m_server.requestCount("/hang"), 1u);
+}
+
+TEST_F(URLSessionTest, DeliversOnTheMainQueueWhenAskedAndManyLoadsRunAtOnce)
+{
+    m_server.route("/n", [](const LoopbackHttpServer::Request& request) { return Response::ok(request.target).after(100ms); });
+    auto session = URLSession::make({}, &DispatchQueue::main());
+    int done = 0;
+    bool allOnMain = true;
+    for (int i = 0; i < 20; ++i) {
+        session->dataTask(*URL::withString(m_server.url("/n?i=" + std::to_string(i))),
+                          [&, i](std::optional<Data> data, auto, std::optional<Error> error) {
+                              allOnMain = allOnMain && RunLoop::isMainThread();
+                              EXPECT_FALSE(error);
+                              EXPECT_EQ(std::string(data->begin(), data->end()), "/n?i=" + std::to_string(i));
+                              ++done;
+                          })
+            ->resume();
+    }
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return done == 20; }));
+    EXPECT_TRUE(allOnMain);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms); // concurrent, not one after another
+}

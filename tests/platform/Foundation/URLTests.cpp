@@ -1,0 +1,102 @@
+#include "Foundation/URL.h"
+#include "Foundation/URLRequest.h"
+#include "Foundation/URLResponse.h"
+
+#include <gtest/gtest.h>
+
+using namespace Foundation;
+
+TEST(URL, KeepsTheTextAndSplitsItsParts)
+{
+    auto url = URL::withString("HTTPS://user:pw@Example.COM:8443/a%20b/c.html?x=1&y=%2F#frag");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "HTTPS://user:pw@Example.COM:8443/a%20b/c.html?x=1&y=%2F#frag");
+    EXPECT_EQ(url->scheme(), "HTTPS");
+    EXPECT_EQ(url->lowercasedScheme(), "https");
+    EXPECT_EQ(url->user(), "user");
+    EXPECT_EQ(url->password(), "pw");
+    EXPECT_EQ(url->host(), "Example.COM");
+    EXPECT_EQ(url->port(), 8443);
+    EXPECT_EQ(url->path(), "/a b/c.html");
+    EXPECT_EQ(url->percentEncodedPath(), "/a%20b/c.html");
+    EXPECT_EQ(url->query(), "x=1&y=%2F");
+    EXPECT_EQ(url->fragment(), "frag");
+    EXPECT_EQ(url->lastPathComponent(), "c.html");
+    EXPECT_EQ(url->pathExtension(), "html");
+
+    auto bare = URL::withString("http://example.com");
+    EXPECT_EQ(bare->path(), "");
+    EXPECT_EQ(bare->port(), std::nullopt);
+    EXPECT_EQ(bare->query(), std::nullopt);
+
+    auto v6 = URL::withString("http://[::1]:8080/x");
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host(), "::1");
+    EXPECT_EQ(v6->port(), 8080);
+
+    auto relative = URL::withString("watch?v=1");
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->scheme(), std::nullopt);
+    EXPECT_EQ(relative->host(), std::nullopt);
+    EXPECT_EQ(relative->path(), "watch");
+
+    auto mail = URL::withString("mailto:someone@example.com");
+    EXPECT_EQ(mail->scheme(), "mailto");
+    EXPECT_EQ(mail->path(), "someone@example.com");
+}
+
+TEST(URL, RefusesWhatThePlatformRefuses)
+{
+    for (const char* text : { "", "http://exa mple.com", "two words", "http://example.com/a b", "http://example.com/<x>",
+                              "http://example.com/{}", "http://example.com/a|b", "http://example.com/\"", "http://example.com/%zz",
+                              "http://example.com/%4", "http://example.com/a#b#c", "http://example.com:80a/", "http://example.com:99999/",
+                              "http://[::1/", "http://ex[am]ple.com/", "1http://x", "http://exämple.com/", "http://a\tb/",
+                              "http://example.com/\\" }) {
+        EXPECT_FALSE(URL::withString(text)) << text;
+    }
+}
+
+TEST(URL, ResolvesReferencesAgainstABase)
+{
+    auto base = *URL::withString("http://a.com/b/c/d;p?q");
+    struct Case {
+        const char* reference;
+        const char* expected;
+    };
+    for (auto& c : std::vector<Case> {
+             { "g", "http://a.com/b/c/g" },
+             { "./g", "http://a.com/b/c/g" },
+             { "g/", "http://a.com/b/c/g/" },
+             { "/g", "http://a.com/g" },
+             { "//other.org/x", "http://other.org/x" },
+             { "?y", "http://a.com/b/c/d;p?y" },
+             { "#s", "http://a.com/b/c/d;p?q#s" },
+             { "../g", "http://a.com/b/g" },
+             { "../../../g", "http://a.com/g" },
+             { "https://secure.com/", "https://secure.com/" },
+             { "/favicon.ico", "http://a.com/favicon.ico" },
+         }) {
+        auto resolved = base.resolving(c.reference);
+        ASSERT_TRUE(resolved) << c.reference;
+        EXPECT_EQ(resolved->absoluteString(), c.expected) << c.reference;
+    }
+    EXPECT_FALSE(base.resolving("bad link"));
+    EXPECT_EQ(URL::withString("http://a.com")->resolving("x")->absoluteString(), "http://a.com/x");
+    EXPECT_EQ(URL::withString("http://a.com/dir?q=1")->appendingPathComponent("my file").absoluteString(), "http://a.com/dir/my%20file?q=1");
+}
+
+TEST(URLRequest, HeaderNamesAreCaseInsensitive)
+{
+    URLRequest request(*URL::withString("http://127.0.0.1/"));
+    EXPECT_EQ(request.httpMethod, "GET");
+    EXPECT_EQ(request.timeoutInterval, 60);
+    request.setValue("text/html", "Accept");
+    request.setValue("application/json", "ACCEPT");
+    request.addValue("gzip", "accept-encoding");
+    request.addValue("br", "Accept-Encoding");
+    EXPECT_EQ(request.valueForHTTPHeaderField("accept"), "application/json");
+    EXPECT_EQ(request.valueForHTTPHeaderField("Accept-Encoding"), "gzip, br");
+    EXPECT_EQ(request.allHTTPHeaderFields.all().size(), 2u);
+    request.setValue(std::nullopt, "accept");
+    EXPECT_EQ(request.valueForHTTPHeaderField("Accept"), std::nullopt);
+}
