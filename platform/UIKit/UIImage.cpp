@@ -88,13 +88,6 @@ std::shared_ptr<UIImage> UIImage::withContentsOfFile(const std::filesystem::path
     return withData(bytes);
 }
 
-std::filesystem::path UIImage::defaultResourcesFolder()
-{
-    if (const char* folder = std::getenv("QUILLSCOPE_RESOURCES"); folder && *folder)
-        return folder;
-    return "/usr/local/share/quillscope";
-}
-
 std::optional<std::pair<std::filesystem::path, CGFloat>> UIImage::imagePath(const std::string& name, const std::filesystem::path& folder)
 {
     // A name is a plain file name in the images folder, never a path.
@@ -116,7 +109,12 @@ std::optional<std::pair<std::filesystem::path, CGFloat>> UIImage::imagePath(cons
 
 std::shared_ptr<UIImage> UIImage::named(const std::string& name)
 {
-    return named(name, defaultResourcesFolder());
+    return named(name, Foundation::Bundle::main());
+}
+
+std::shared_ptr<UIImage> UIImage::named(const std::string& name, const Foundation::Bundle& bundle)
+{
+    return named(name, bundle.resourcePath());
 }
 
 std::shared_ptr<UIImage> UIImage::named(const std::string& name, const std::filesystem::path& folder)

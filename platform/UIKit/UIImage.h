@@ -15,6 +15,7 @@
 #include "CoreGraphics/CGAffineTransform.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGImage.h"
+#include "Foundation/Bundle.h"
 #include "Foundation/Value.h"
 #include "CoreGraphics/Geometry.h"
 
@@ -47,17 +48,16 @@ public:
     // bytes are not a readable image.
     static std::shared_ptr<UIImage> withData(const Foundation::Data&, CGFloat scale = 1);
     static std::shared_ptr<UIImage> withContentsOfFile(const std::filesystem::path&);
-    // One of the app's images by name; nullptr when there is none. See
-    // imagePath() for where it is looked for.
+    // One of the app's images by name, from the main bundle; nullptr when
+    // there is none. See imagePath() for where it is looked for.
     static std::shared_ptr<UIImage> named(const std::string& name);
+    // The same, looked up in the given bundle.
+    static std::shared_ptr<UIImage> named(const std::string& name, const Foundation::Bundle&);
     // The same, looked up in the given resources folder.
     static std::shared_ptr<UIImage> named(const std::string& name, const std::filesystem::path& resourcesFolder);
     // "<folder>/Images/<name>@<s>x.png" for s = 3, 2, then "<name>.png" (scale
     // 1), then the same directly in <folder>; the first file that exists.
-    // The folder of named(name) is $QUILLSCOPE_RESOURCES when set, otherwise
-    // the installed share/quillscope.
     static std::optional<std::pair<std::filesystem::path, CGFloat>> imagePath(const std::string& name, const std::filesystem::path& resourcesFolder);
-    static std::filesystem::path defaultResourcesFolder();
 
     CoreGraphics::CGImageRef cgImage() const { return m_cgImage; }
     CGFloat scale() const { return m_scale; }
