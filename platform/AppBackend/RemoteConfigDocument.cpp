@@ -1,0 +1,44 @@
+#include "AppBackend/RemoteConfigDocument.h"
+
+#include "AppBackend/BackendErrors.h"
+
+#include "Foundation/JSONSerialization.h"
+
+#include <random>
+
+namespace AppBackend {
+
+using namespace Foundation;
+
+Result<Value::Dictionary> parseRemoteConfigDocument(std::string_view text, const std::string& source)
+{
+    auto document = JSONSerialization::jsonObject(text);
+    if (!document)
+        return remoteConfigError("The remote-configuration document from " + source + " is not valid JSON: "
+                                 + document.error().localizedDescription());
+    auto* entries = document.value().asDictionary();
+    if (!entries)
+        return remoteConfigError("The remote-configuration document from " + source + " is not a JSON object of keys and values.");
+    for (auto& [key, value] : *entries) {
+        if (key.empty())
+            return remoteConfigError("The remote-configuration document from " + source + " has an empty key.");
+        if (!value.isNumber() && !value.isString())
+            return remoteConfigError("The remote-configuration document from " + source + " gives \"" + key
+                                     + "\" a value that is not true/false, a number or a text.");
+    }
+    return *entries;
+}
+
+std::string makeRandomIdentifier(std::size_t length)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device; // the kernel's random source on Linux
+    std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 2);
+    std::string identifier;
+    identifier.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        identifier += alphabet[pick(device)];
+    return identifier;
+}
+
+} // namespace AppBackend

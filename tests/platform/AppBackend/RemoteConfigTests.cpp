@@ -1,0 +1,221 @@
+// The remote-configuration client on the virtual clock, with scripted answers.
+#include "AppBackend/App.h"
+#include "AppBackend/BackendErrors.h"
+#include "AppBackend/RemoteConfig.h"
+
+#include "Foundation/RunLoop.h"
+#include "Foundation/URLSession.h"
+
+#include "QuillTest.h"
+#include "ScriptedBackendProvider.h"
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace AppBackend;
+using Foundation::Value;
+using QuillTesting::ScriptedBackendProvider;
+
+namespace {
+
+struct FetchOutcome {
+    RemoteConfigFetchAndActivateStatus status;
+    std::optional<Foundation::Error> error;
+    bool onMainThread;
+};
+
+class RemoteConfigTest : public QuillTesting::QuillTest {
+protected:
+    void configure()
+    {
+        m_provider = ScriptedBackendProvider::make();
+        App::configure(AppOptions { "quillscope", std::nullopt }, m_provider);
+        m_client = RemoteConfig::remoteConfig();
+        m_client->setDefaults({ { "onboarding_enabled", true }, { "onboarding_review_prompt", true }, { "onboarding_rating_popup", 1 } });
+        m_client->setConfigSettings({ 0, 7 });
+    }
+
+    // Starts a fetch; the outcome lands in the returned slot when the loop runs.
+    std::shared_ptr<std::vector<FetchOutcome>> fetch()
+    {
+        auto outcomes = std::make_shared<std::vector<FetchOutcome>>();
+        m_client->fetchAndActivate([outcomes](RemoteConfigFetchAndActivateStatus status, std::optional<Foundation::Error> error) {
+            outcomes->push_back({ status, std::move(error), Foundation::RunLoop::isMainThread() });
+        });
+        return outcomes;
+    }
+
+    std::shared_ptr<ScriptedBackendProvider> m_provider;
+    std::shared_ptr<RemoteConfig> m_client;
+};
+
+} // namespace
+
+TEST_F(RemoteConfigTest, ReadsDefaultsUntilAFetchIsActivatedOnTheMainQueue)
+{
+    configure();
+    m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", false }, { "mainTabIndex", 2 } }, 0.4);
+    EXPECT_EQ(RemoteConfig::remoteConfig(), m_client);
+    EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("onboarding_enabled").source(), RemoteConfigSource::Default);
+    EXPECT_EQ(m_client->configValue("onboarding_rating_popup").numberValue().asInteger(), 1);
+
+    auto outcomes = fetch();
+    EXPECT_EQ(m_provider->lastFetchTimeout(), Foundation::Seconds(7));
+    advance(0.39);
+    EXPECT_TRUE(outcomes->empty());
+    EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+    advance(0.01);
+    ASSERT_EQ(outcomes->size(), 1u);
+    EXPECT_EQ(outcomes->at(0).status, RemoteConfigFetchAndActivateStatus::SuccessFetchedFromRemote);
+    EXPECT_FALSE(outcomes->at(0).error);
+    EXPECT_TRUE(outcomes->at(0).onMainThread);
+
+    EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("onboarding_enabled").source(), RemoteConfigSource::Remote);
+    EXPECT_TRUE(m_client->configValue("onboarding_review_prompt").boolValue());
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 2);
+
+    auto nothing = m_client->configValue("no_such_key");
+    EXPECT_EQ(nothing.source(), RemoteConfigSource::Static);
+    EXPECT_FALSE(nothing.boolValue());
+    EXPECT_EQ(nothing.numberValue(), Value(0));
+    EXPECT_TRUE(nothing.dataValue().empty());
+}
+
+TEST_F(RemoteConfigTest, AFailedFetchKeepsWhatWasActivated)
+{
+    configure();
+    m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", false }, { "onboarding_rating_popup", 3 } });
+    fetch();
+    advance(0.1);
+    ASSERT_FALSE(m_client->configValue("onboarding_enabled").boolValue());
+
+    struct Case {
+        const char* what;
+        Foundation::Result<Value::Dictionary> answer;
+        std::string description;
+    };
+    auto offline = Foundation::URLSession::makeError(Foundation::URLErrorCannotConnectToHost, std::nullopt);
+    for (auto& c : std::vector<Case> {
+             { "offline", offline, "Could not connect to the server." },
+             { "Bool as text", Value::Dictionary { { "onboarding_enabled", "yes" } }, "The remote value of \"onboarding_enabled\" has the wrong type: expected true or false." },
+             { "number as Bool", Value::Dictionary { { "onboarding_rating_popup", true } }, "The remote value of \"onboarding_rating_popup\" has the wrong type: expected a number." },
+             { "server error", remoteConfigError("The remote-configuration server answered with HTTP status 500."), "The remote-configuration server answered with HTTP status 500." },
+         }) {
+        m_provider->answerFetches(c.answer);
+        auto outcomes = fetch();
+        advance(0.1);
+        ASSERT_EQ(outcomes->size(), 1u) << c.what;
+        EXPECT_EQ(outcomes->at(0).status, RemoteConfigFetchAndActivateStatus::Error) << c.what;
+        ASSERT_TRUE(outcomes->at(0).error) << c.what;
+        EXPECT_EQ(outcomes->at(0).error->localizedDescription(), c.description);
+        EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue()) << c.what;
+        EXPECT_EQ(m_client->configValue("onboarding_rating_popup").numberValue().asInteger(), 3) << c.what;
+    }
+}
+
+TEST_F(RemoteConfigTest, TheMinimumFetchIntervalThrottlesLaterFetches)
+{
+    configure();
+    m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", false } });
+    m_client->setConfigSettings({ 3600, 60 });
+    fetch();
+    advance(0.1);
+    auto second = fetch();
+    advance(0.1);
+    EXPECT_EQ(m_provider->fetchCount(), 1);
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ(second->at(0).status, RemoteConfigFetchAndActivateStatus::SuccessUsingPreFetchedData);
+
+    advance(3600);
+    fetch();
+    advance(0.1);
+    EXPECT_EQ(m_provider->fetchCount(), 2);
+    // A fresh settings object has the platform's defaults.
+    EXPECT_EQ(RemoteConfigSettings {}.minimumFetchInterval, 43200);
+    EXPECT_EQ(RemoteConfigSettings {}.fetchTimeout, 60);
+}
+
+TEST_F(RemoteConfigTest, DefaultsFromAPropertyListAddToEarlierOnes)
+{
+    configure();
+    m_client->setDefaultsFromPlist("ConfigDefaults");
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 0);
+    EXPECT_EQ(m_client->configValue("mainTabIndex").source(), RemoteConfigSource::Default);
+    EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+
+    m_client->setDefaultsFromPlist("NoSuchDefaults");
+    auto log = m_console.systemLogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("NoSuchDefaults.plist"), std::string::npos);
+}
+
+TEST_F(RemoteConfigTest, ActivatedValuesSurviveASecondLaunch)
+{
+    // First launch, in a child process: fetch and activate.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        configure();
+        m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", false }, { "mainTabIndex", 1 } });
+        auto outcomes = fetch();
+        advance(0.1);
+        _exit(outcomes->size() == 1 && !outcomes->at(0).error ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Second launch: the values are there before any fetch, and a failing
+    // fetch does not lose them.
+    configure();
+    EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 1);
+    m_provider->answerFetches(remoteConfigError("The remote-configuration document is not valid JSON."));
+    auto outcomes = fetch();
+    advance(0.1);
+    ASSERT_EQ(outcomes->size(), 1u);
+    EXPECT_TRUE(outcomes->at(0).error);
+    EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 1);
+}
+
+TEST_F(RemoteConfigTest, ADamagedStoreStartsEmptyAndSaysSo)
+{
+    std::filesystem::create_directories(RemoteConfig::storeFile().parent_path());
+    std::ofstream(RemoteConfig::storeFile()) << "{\"activated\": [1";
+    testing::internal::CaptureStderr();
+    configure();
+    auto said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is damaged"), std::string::npos);
+    EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+}
+
+TEST(RemoteConfigValue, ConvertsBetweenViewsAsTheHostedSDKDoes)
+{
+    struct Case {
+        Value value;
+        bool boolean;
+        Value number;
+        std::string text;
+    };
+    for (auto& c : std::vector<Case> {
+             { true, true, true, "true" },
+             { 0, false, 0, "0" },
+             { 2.5, true, 2.5, "2.5" },
+             { "yes", true, 0, "yes" },
+             { "True", true, 0, "True" },
+             { "  007", true, 7, "  007" },
+             { "no", false, 0, "no" },
+             { "", false, 0, "" },
+             { "1.25", true, 1.25, "1.25" },
+         }) {
+        RemoteConfigValue value(c.value, RemoteConfigSource::Remote);
+        EXPECT_EQ(value.boolValue(), c.boolean) << value.stringValue();
+        EXPECT_EQ(value.numberValue(), c.number) << value.stringValue();
+        EXPECT_EQ(value.stringValue(), c.text);
+        EXPECT_EQ(value.dataValue(), Foundation::Data(c.text.begin(), c.text.end()));
+    }
+}
