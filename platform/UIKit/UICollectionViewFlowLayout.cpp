@@ -1,0 +1,133 @@
+#include "UIKit/UICollectionViewFlowLayout.h"
+
+#include "UIKit/UICollectionView.h"
+
+#include <algorithm>
+
+namespace UIKit {
+
+namespace {
+
+// Sizes computed from fractions of a width rarely add up exactly; a line
+// still fits when it overshoots by less than this.
+constexpr CGFloat fitTolerance = 1e-6;
+
+} // namespace
+
+std::shared_ptr<UICollectionViewFlowLayout> UICollectionViewFlowLayout::create()
+{
+    return std::shared_ptr<UICollectionViewFlowLayout>(new UICollectionViewFlowLayout);
+}
+
+UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSection(CGFloat width, CGFloat top,
+    const SectionMetrics& metrics)
+{
+    SectionLayout result;
+    result.frames.resize(metrics.itemSizes.size());
+    const CGFloat left = metrics.inset.left;
+    const CGFloat available = std::max<CGFloat>(0, width - metrics.inset.left - metrics.inset.right);
+    CGFloat y = top + metrics.inset.top;
+    bool firstLine = true;
+
+    std::size_t index = 0;
+    while (index < metrics.itemSizes.size()) {
+        // Gather one line.
+        std::size_t end = index;
+        CGFloat itemsWidth = 0;
+        CGFloat lineHeight = 0;
+        while (end < metrics.itemSizes.size()) {
+            CGFloat next = metrics.itemSizes[end].width;
+            CGFloat needed = itemsWidth + next + (end > index ? CGFloat(end - index) * metrics.minimumInteritemSpacing : 0);
+            if (end > index && needed > available + fitTolerance)
+                break;
+            itemsWidth += next;
+            lineHeight = std::max(lineHeight, metrics.itemSizes[end].height);
+            ++end;
+        }
+        if (!firstLine)
+            y += metrics.minimumLineSpacing;
+        firstLine = false;
+
+        const std::size_t count = end - index;
+        CGFloat x = left;
+        CGFloat gap = metrics.minimumInteritemSpacing;
+        if (count == 1) {
+            // A lone item is centred, unless it is wider than the space.
+            x = left + std::max<CGFloat>(0, (available - itemsWidth) / 2);
+        } else {
+            gap = std::max(metrics.minimumInteritemSpacing, (available - itemsWidth) / CGFloat(count - 1));
+        }
+        for (std::size_t i = index; i < end; ++i) {
+            CGSize size = metrics.itemSizes[i];
+            result.frames[i] = CGRect::make(x, y + (lineHeight - size.height) / 2, size.width, size.height);
+            x += size.width + gap;
+        }
+        y += lineHeight;
+        index = end;
+    }
+    result.bottom = y + metrics.inset.bottom;
+    return result;
+}
+
+void UICollectionViewFlowLayout::prepare()
+{
+    m_frames.clear();
+    m_contentSize = {};
+    auto collection = collectionView();
+    if (!collection)
+        return;
+    auto delegate = std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(collection->delegate());
+    const CGFloat width = collection->bounds().width() - collection->contentInset().left - collection->contentInset().right;
+
+    CGFloat top = 0;
+    const long sections = collection->numberOfSections();
+    for (long section = 0; section < sections; ++section) {
+        SectionMetrics metrics { m_sectionInset, m_minimumLineSpacing, m_minimumInteritemSpacing, {} };
+        if (delegate) {
+            if (auto inset = delegate->insetForSectionAt(*collection, *this, section))
+                metrics.inset = *inset;
+            if (auto spacing = delegate->minimumLineSpacingForSectionAt(*collection, *this, section))
+                metrics.minimumLineSpacing = *spacing;
+            if (auto spacing = delegate->minimumInteritemSpacingForSectionAt(*collection, *this, section))
+                metrics.minimumInteritemSpacing = *spacing;
+        }
+        const long items = collection->numberOfItemsInSection(section);
+        for (long item = 0; item < items; ++item) {
+            std::optional<CGSize> size;
+            if (delegate)
+                size = delegate->sizeForItemAt(*collection, *this, IndexPath(item, section));
+            metrics.itemSizes.push_back(size.value_or(m_itemSize));
+        }
+        auto layout = layOutSection(width, top, metrics);
+        m_frames.push_back(std::move(layout.frames));
+        top = layout.bottom;
+    }
+    m_contentSize = { width, top };
+}
+
+std::vector<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForElementsIn(CGRect rect) const
+{
+    std::vector<UICollectionViewLayoutAttributes> result;
+    for (std::size_t section = 0; section < m_frames.size(); ++section) {
+        for (std::size_t item = 0; item < m_frames[section].size(); ++item) {
+            const CGRect& frame = m_frames[section][item];
+            bool meets = frame.minX() < rect.maxX() && frame.maxX() > rect.minX() && frame.minY() < rect.maxY()
+                && frame.maxY() > rect.minY();
+            if (meets)
+                result.push_back({ IndexPath(long(item), long(section)), frame });
+        }
+    }
+    return result;
+}
+
+std::optional<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForItemAt(const IndexPath& indexPath) const
+{
+    if (indexPath.section() < 0 || std::size_t(indexPath.section()) >= m_frames.size())
+        return std::nullopt;
+    auto& frames = m_frames[std::size_t(indexPath.section())];
+    if (indexPath.item() < 0 || std::size_t(indexPath.item()) >= frames.size())
+        return std::nullopt;
+    return UICollectionViewLayoutAttributes { indexPath, frames[std::size_t(indexPath.item())] };
+}
+
+} // namespace UIKit

@@ -1,0 +1,186 @@
+// The platform classes that nibs can name, with the nib properties each one
+// understands. Registered when the class registry is first used, so that a
+// nib can name any of them whatever the program has linked so far.
+#include "Foundation/Console.h"
+#include "UIKit/ClassRegistry.h"
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UICollectionViewFlowLayout.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINib.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
+
+#include <cctype>
+
+namespace UIKit {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+// "#RRGGBB", "#RRGGBBAA", "white", "black", "clear"; nullopt for "nil".
+std::optional<UIColor> nibColor(const NibValue& value)
+{
+    const std::string& text = value.text();
+    if (text == "nil")
+        return std::nullopt;
+    if (text == "white")
+        return UIColor::white();
+    if (text == "black")
+        return UIColor::black();
+    if (text == "clear")
+        return UIColor::clear();
+    if (!text.empty() && text[0] == '#' && (text.size() == 7 || text.size() == 9)) {
+        double channels[4] = { 0, 0, 0, 1 };
+        bool valid = true;
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+            int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
+            if (high < 0 || low < 0) {
+                valid = false;
+                break;
+            }
+            channels[i / 2] = (high * 16 + low) / 255.0;
+        }
+        if (valid)
+            return UIColor(channels[0], channels[1], channels[2], channels[3]);
+    }
+    value.fail("a colour: #RRGGBB, #RRGGBBAA, white, black, clear or nil");
+}
+
+// An image of the app's resources; a missing one leaves the image empty, as a
+// nib does, with a line in the system log.
+std::shared_ptr<UIImage> nibImage(const NibValue& value)
+{
+    if (value.text().empty() || value.text() == "nil")
+        return nullptr;
+    auto image = UIImage::named(value.text());
+    if (!image)
+        Foundation::systemLog("Could not load the \"" + value.text() + "\" image referenced from a nib (" + value.origin() + ")");
+    return image;
+}
+
+std::optional<UIControl::State> nibControlState(const std::string& suffix)
+{
+    if (suffix.empty() || suffix == "normal")
+        return UIControl::State::normal;
+    if (suffix == "highlighted")
+        return UIControl::State::highlighted;
+    if (suffix == "selected")
+        return UIControl::State::selected;
+    if (suffix == "disabled")
+        return UIControl::State::disabled;
+    return std::nullopt;
+}
+
+namespace Detail {
+
+void registerUIKitClasses(ClassRegistry& registry)
+{
+    registry.registerClass<UIResponder>("UIResponder");
+
+    registry.registerClass<UIView, UIResponder>("UIView")
+        .property("frame", [](UIView& view, const NibValue& value) { view.setFrame(value.toRect()); })
+        .property("backgroundColor", [](UIView& view, const NibValue& value) { view.setBackgroundColor(nibColor(value)); })
+        .property("hidden", [](UIView& view, const NibValue& value) { view.setHidden(value.toBool()); })
+        .property("alpha", [](UIView& view, const NibValue& value) { view.setAlpha(value.toDouble()); })
+        .property("tag", [](UIView& view, const NibValue& value) { view.setTag(value.toInteger()); })
+        .property("accessibilityIdentifier",
+            [](UIView& view, const NibValue& value) { view.setAccessibilityIdentifier(value.text()); })
+        .property("clipsToBounds", [](UIView& view, const NibValue& value) { view.setClipsToBounds(value.toBool()); })
+        .property("userInteractionEnabled",
+            [](UIView& view, const NibValue& value) { view.setUserInteractionEnabled(value.toBool()); });
+
+    registry.registerClass<UIViewController, UIResponder>("UIViewController")
+        .outletSetter<UIView>("view", [](UIViewController& controller, std::shared_ptr<UIView> view) {
+            controller.setView(std::move(view));
+        })
+        .property("title", [](UIViewController& controller, const NibValue& value) { controller.setTitle(value.text()); });
+    UIViewController::setNibLoader(&UINib::loadViewControllerView);
+
+    registry.registerClass<UIControl, UIView>("UIControl")
+        .property("enabled", [](UIControl& control, const NibValue& value) { control.setEnabled(value.toBool()); })
+        .property("selected", [](UIControl& control, const NibValue& value) { control.setSelected(value.toBool()); })
+        .property("highlighted", [](UIControl& control, const NibValue& value) { control.setHighlighted(value.toBool()); });
+
+    auto button = registry.registerClass<UIButton, UIControl>("UIButton");
+    button.property("tintColor", [](UIButton& b, const NibValue& value) { b.setTintColor(nibColor(value)); });
+    for (std::string suffix : { "", ".highlighted", ".selected", ".disabled" }) {
+        UIControl::State state = *nibControlState(suffix.empty() ? "" : suffix.substr(1));
+        button.property("title" + suffix, [state](UIButton& b, const NibValue& value) { b.setTitle(value.text(), state); })
+            .property("image" + suffix, [state](UIButton& b, const NibValue& value) { b.setImage(nibImage(value), state); })
+            .property("backgroundImage" + suffix,
+                [state](UIButton& b, const NibValue& value) { b.setBackgroundImage(nibImage(value), state); })
+            .property("titleColor" + suffix,
+                [state](UIButton& b, const NibValue& value) { b.setTitleColor(nibColor(value), state); });
+    }
+
+    registry.registerClass<UIBarButtonItem>("UIBarButtonItem")
+        .factory([] { return UIBarButtonItem::create(std::string(), UIBarButtonItem::Style::plain, nullptr, std::nullopt); })
+        .property("title", [](UIBarButtonItem& item, const NibValue& value) { item.setTitle(value.text()); })
+        .property("image", [](UIBarButtonItem& item, const NibValue& value) { item.setImage(nibImage(value)); })
+        .property("style", [](UIBarButtonItem& item, const NibValue& value) {
+            item.setStyle(UIBarButtonItem::Style(value.toChoice({ "plain", "done" })));
+        })
+        .property("enabled", [](UIBarButtonItem& item, const NibValue& value) { item.setEnabled(value.toBool()); })
+        .property("tag", [](UIBarButtonItem& item, const NibValue& value) { item.setTag(value.toInteger()); })
+        .property("accessibilityIdentifier",
+            [](UIBarButtonItem& item, const NibValue& value) { item.setAccessibilityIdentifier(value.text()); });
+
+    registry.registerClass<UIGestureRecognizer>("UIGestureRecognizer")
+        .factory([] { return UIGestureRecognizer::create(nullptr, std::nullopt); })
+        .property("enabled", [](UIGestureRecognizer& r, const NibValue& value) { r.setEnabled(value.toBool()); });
+    registry.registerClass<UILongPressGestureRecognizer, UIGestureRecognizer>("UILongPressGestureRecognizer")
+        .factory([] { return UILongPressGestureRecognizer::create(nullptr, std::nullopt); })
+        .property("minimumPressDuration", [](UILongPressGestureRecognizer& r, const NibValue& value) {
+            r.setMinimumPressDuration(Foundation::Seconds(value.toDouble()));
+        });
+
+    registry.registerClass<UICollectionReusableView, UIView>("UICollectionReusableView")
+        .property("reuseIdentifier",
+            [](UICollectionReusableView& view, const NibValue& value) { view.setReuseIdentifier(value.text()); });
+    registry.registerClass<UICollectionViewCell, UICollectionReusableView>("UICollectionViewCell");
+
+    auto flowLayout = [](UICollectionView& collection, const NibValue& value) {
+        auto layout = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(collection.collectionViewLayout());
+        if (!layout)
+            value.fail("a collection view with a flow layout");
+        return layout;
+    };
+    registry.registerClass<UICollectionView, UIView>("UICollectionView")
+        .property("allowsSelection",
+            [](UICollectionView& collection, const NibValue& value) { collection.setAllowsSelection(value.toBool()); })
+        .property("allowsMultipleSelection", [](UICollectionView& collection, const NibValue& value) {
+            collection.setAllowsMultipleSelection(value.toBool());
+        })
+        .property("itemSize", [flowLayout](UICollectionView& collection, const NibValue& value) {
+            flowLayout(collection, value)->setItemSize(value.toSize());
+        })
+        .property("minimumLineSpacing", [flowLayout](UICollectionView& collection, const NibValue& value) {
+            flowLayout(collection, value)->setMinimumLineSpacing(value.toDouble());
+        })
+        .property("minimumInteritemSpacing", [flowLayout](UICollectionView& collection, const NibValue& value) {
+            flowLayout(collection, value)->setMinimumInteritemSpacing(value.toDouble());
+        })
+        .property("sectionInset", [flowLayout](UICollectionView& collection, const NibValue& value) {
+            auto insets = value.toInsets();
+            flowLayout(collection, value)->setSectionInset({ insets.top, insets.left, insets.bottom, insets.right });
+        });
+}
+
+} // namespace Detail
+
+} // namespace UIKit
