@@ -2,6 +2,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UISceneDelegate.h"
 #include "UIKit/UISceneSession.h"
 #include "UIKit/UIScreen.h"
@@ -74,7 +75,7 @@ void UIScene::setActivationState(UISceneActivationState target)
 
 std::shared_ptr<UIResponder> UIScene::nextResponder() const
 {
-    return nullptr;
+    return UIApplication::sharedPointer();
 }
 
 std::shared_ptr<UIWindowScene> UIWindowScene::create(const std::shared_ptr<UISceneSession>& session)

@@ -2,6 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -275,6 +276,41 @@ void UIView::setUserInteractionEnabled(bool enabled)
 {
     requireMainThread("UIView.isUserInteractionEnabled");
     m_userInteractionEnabled = enabled;
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    requireMainThread("UIView.addGestureRecognizer");
+    QS_CHECK(recognizer != nullptr, "UIView.addGestureRecognizer: nil recognizer");
+    if (auto previous = recognizer->view(); previous && previous.get() != this)
+        previous->removeGestureRecognizer(recognizer);
+    if (std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer) == m_gestureRecognizers.end())
+        m_gestureRecognizers.push_back(recognizer);
+    recognizer->setView(sharedView());
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    requireMainThread("UIView.removeGestureRecognizer");
+    auto found = std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer);
+    if (found == m_gestureRecognizers.end())
+        return;
+    m_gestureRecognizers.erase(found);
+    recognizer->setView(nullptr);
+}
+
+bool UIView::endEditing(bool force)
+{
+    requireMainThread("UIView.endEditing");
+    auto responder = UIResponder::currentFirstResponder();
+    auto view = std::dynamic_pointer_cast<UIView>(responder);
+    if (!view || !view->isDescendantOf(*this))
+        return true;
+    if (view->resignFirstResponder())
+        return true;
+    if (force)
+        view->UIResponder::resignFirstResponder();
+    return force;
 }
 
 void UIView::layoutSubviews() { }

@@ -36,6 +36,7 @@ namespace UIKit {
 
 class UIViewController;
 class UIWindow;
+class UIGestureRecognizer;
 
 class UIView : public UIResponder {
 public:
@@ -89,6 +90,15 @@ public:
     void setAccessibilityIdentifier(std::optional<std::string>);
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool);
+
+    // Gesture recognisers: the view owns them; each knows its view weakly.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+
+    // Resigns the first responder when it is this view or inside it; with
+    // `force` it resigns even when it asks to stay. Answers whether none is left here.
+    bool endEditing(bool force);
 
     // Layout.
     virtual void layoutSubviews();
@@ -173,6 +183,7 @@ private:
     long m_tag { 0 };
     std::optional<std::string> m_accessibilityIdentifier;
     bool m_userInteractionEnabled { true };
+    std::vector<std::shared_ptr<UIGestureRecognizer>> m_gestureRecognizers;
     bool m_needsLayout { true };
     bool m_needsDisplay { true };
     std::optional<RunningTransition> m_transition;

@@ -4,6 +4,7 @@
 #include "Foundation/Console.h"
 #include "Foundation/RunLoop.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
@@ -89,6 +90,14 @@ void UIViewController::loadView()
         }
     }
     setView(UIView::create(UIScreen::main().bounds()));
+}
+
+std::shared_ptr<UINavigationItem> UIViewController::navigationItem()
+{
+    requireMainThread("UIViewController.navigationItem");
+    if (!m_navigationItem)
+        m_navigationItem = UINavigationItem::create();
+    return m_navigationItem;
 }
 
 void UIViewController::setNibLoader(NibLoader loader)

@@ -32,6 +32,7 @@
 namespace UIKit {
 
 class UINavigationController;
+class UINavigationItem;
 class UITabBarController;
 
 enum class Animated { No, Yes };
@@ -112,6 +113,8 @@ public:
     void setNavigationController(std::weak_ptr<UINavigationController> controller) { m_navigationController = std::move(controller); }
     std::shared_ptr<UITabBarController> tabBarController() const;
     void setTabBarController(std::weak_ptr<UITabBarController> controller) { m_tabBarController = std::move(controller); }
+    // What this controller shows in a navigation bar (made on first use).
+    std::shared_ptr<UINavigationItem> navigationItem();
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
@@ -147,6 +150,7 @@ private:
     std::weak_ptr<UINavigationController> m_navigationController;
     std::weak_ptr<UITabBarController> m_tabBarController;
     bool m_hidesBottomBarWhenPushed { false };
+    std::shared_ptr<UINavigationItem> m_navigationItem;
 };
 
 // Whether a presented controller in this style hides its presenter entirely
