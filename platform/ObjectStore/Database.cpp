@@ -1,6 +1,8 @@
 #include "ObjectStore/Database.h"
 
 #include "Foundation/Check.h"
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/RunLoop.h"
 
 #include <sqlite3.h>
 
@@ -133,12 +135,13 @@ struct Database::Table {
 Database::Database(PassKey, Configuration configuration)
     : m_configuration(std::move(configuration))
     , m_thread(std::this_thread::get_id())
+    , m_pinsSnapshots(Foundation::RunLoop::isMainThread())
 {
 }
 
 Database::~Database()
 {
-    if (m_db && m_writeDepth > 0)
+    if (m_db && (m_writeDepth > 0 || m_snapshotOpen))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (auto& [sql, statement] : m_statements)
         sqlite3_finalize(statement);
@@ -281,6 +284,9 @@ Foundation::VoidResult Database::openFile()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    // Read pages straight from the mapped file rather than copying each one
+    // into SQLite's small page cache: a large list then costs about what a small one does.
+    exec("PRAGMA mmap_size = 1073741824");
 
     auto applicationID = queryInteger(m_db, "PRAGMA application_id");
     auto userVersion = queryInteger(m_db, "PRAGMA user_version");
@@ -328,7 +334,7 @@ Foundation::VoidResult Database::openFile()
 
     if (sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersionStatement, nullptr) != SQLITE_OK)
         return sqliteError(ErrorCode::FileAccess, "be read");
-    currentVersion();
+    checkDataVersion();
     return Foundation::Nothing {};
 }
 
@@ -460,6 +466,7 @@ Foundation::VoidResult Database::beginWrite()
     checkThread();
     QS_CHECK(!m_configuration.readOnly, "Cannot write to an object store opened read-only");
     if (m_writeDepth == 0) {
+        endReadSnapshot();
         if (!exec("BEGIN IMMEDIATE"))
             return sqliteError(ErrorCode::WriteFailed, "begin a write transaction");
         m_transactionError.reset();
@@ -594,6 +601,13 @@ void Database::updateProperty(Object& record, std::size_t index, const StoredVal
 void Database::refresh()
 {
     checkThread();
+    if (m_writeDepth == 0)
+        endReadSnapshot();
+    checkDataVersion();
+}
+
+void Database::checkDataVersion()
+{
     StatementScope scope { m_dataVersionStatement };
     if (sqlite3_step(m_dataVersionStatement) != SQLITE_ROW)
         return;
@@ -606,17 +620,42 @@ void Database::refresh()
 
 std::uint64_t Database::currentVersion()
 {
-    // Inside a write transaction nobody else can commit.
-    if (m_writeDepth == 0)
-        refresh();
-    else
-        checkThread();
+    checkThread();
+    // Inside a write transaction or a read snapshot nobody else's commits show.
+    if (m_writeDepth > 0 || m_snapshotOpen)
+        return m_version;
+    if (!m_pinsSnapshots) {
+        checkDataVersion();
+        return m_version;
+    }
+    // On the main thread reads share one snapshot until the run loop's current
+    // pass ends: one lock for all the reads of a pass instead of one per
+    // statement, and a consistent view while a screen reads the store.
+    if (!exec("BEGIN")) {
+        checkDataVersion();
+        return m_version;
+    }
+    m_snapshotOpen = true;
+    checkDataVersion();
+    Foundation::DispatchQueue::main().async([weak = weak_from_this()] {
+        if (auto database = weak.lock())
+            database->endReadSnapshot();
+    });
     return m_version;
+}
+
+void Database::endReadSnapshot()
+{
+    if (!m_snapshotOpen || m_writeDepth > 0)
+        return;
+    exec("COMMIT");
+    m_snapshotOpen = false;
 }
 
 bool Database::reload(const Object& record)
 {
-    auto version = currentVersion();
+    checkThread();
+    auto version = m_version;
     auto& t = table(*record.m_schema);
     StatementScope scope { t.selectByID };
     sqlite3_bind_int64(t.selectByID, 1, record.m_objectID);
@@ -717,6 +756,7 @@ std::shared_ptr<Object> ResultsBase::firstObject() const
 bool ResultsBase::isEmpty() const
 {
     auto& database = *m_database;
+    database.currentVersion();
     database.table(*m_query.schema);
     auto* statement = database.cachedStatement(database.selectSQL(m_query, "1", true));
     StatementScope scope { statement };

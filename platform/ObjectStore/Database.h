@@ -13,9 +13,12 @@
 // inner one joins the outer one and is committed with it.
 //
 // Results (see Results.h) are live: every read of their count or elements
-// reflects the store at that moment, including writes made by other
-// connections to the same file. Sorted results are cached per store version,
-// so reading element i of a list is a lookup, not a new sort.
+// reflects the store at that moment. Writes through this Database show at
+// once. Writes by other connections to the same file show from the next pass
+// of the main run loop (reads on the main thread share one snapshot per pass),
+// at once on other threads, and after refresh() or beginWrite() anywhere.
+// Sorted results are cached per store version, so reading element i of a list
+// is a lookup, not a new sort.
 //
 // Thread: a Database is used only on the thread that opened it (checked).
 // Objects are made through open(); keep them in std::shared_ptr.
@@ -114,7 +117,7 @@ public:
         return Results<T>(shared_from_this(), Query { &schema, {}, std::nullopt });
     }
 
-    // Picks up changes made by other connections now (reads do this themselves).
+    // Picks up changes made by other connections now.
     void refresh();
 
 private:
@@ -143,6 +146,8 @@ private:
     void noteWriteFailure(const std::string& action);
 
     std::uint64_t currentVersion();
+    void checkDataVersion();
+    void endReadSnapshot();
     bool reload(const Object&);
     void updateProperty(Object&, std::size_t index, const StoredValue&);
 
@@ -163,6 +168,8 @@ private:
     std::uint64_t m_version { 1 };
     std::int64_t m_lastDataVersion { -1 };
     int m_writeDepth { 0 };
+    bool m_pinsSnapshots;
+    bool m_snapshotOpen { false };
     std::optional<Foundation::Error> m_transactionError;
 
     std::map<std::string, std::shared_ptr<const std::vector<std::int64_t>>> m_idCache;

@@ -36,8 +36,10 @@ bool Object::isInvalidated() const
 {
     if (!m_database)
         return false;
-    if (!m_invalidated)
+    if (!m_invalidated) {
+        m_database->currentVersion();
         refreshIfNeeded();
+    }
     return m_invalidated;
 }
 
@@ -45,7 +47,10 @@ void Object::refreshIfNeeded() const
 {
     if (!m_database || m_invalidated)
         return;
-    if (m_database->currentVersion() == m_readVersion)
+    // Compared with the version the store has seen; Results reads and
+    // refresh() bring in other connections' changes.
+    m_database->checkThread();
+    if (m_database->m_version == m_readVersion)
         return;
     m_database->reload(*this);
 }

@@ -6,8 +6,10 @@
 // ObjectSchema::registerType<T>() so that every Database discovers it.
 //
 // A record starts unattached: a plain value holder. Database::add attaches it;
-// from then on it is live (reads follow the store, writes need a write
-// transaction). After the record is deleted, from this object or through any
+// from then on it is live (reads follow the store as its Database has last seen
+// it: every change made through this Database at once, other connections'
+// changes from the next Results read, beginWrite, isInvalidated or refresh;
+// writes need a write transaction). After the record is deleted, from this object or through any
 // other object for the same stored record, it is invalidated: reading or
 // writing it stops the program, isInvalidated() tells callers beforehand.
 //

@@ -1,6 +1,7 @@
 #include "QuillTest.h"
 #include "TestRecords.h"
 
+#include "Foundation/RunLoop.h"
 #include "ObjectStore/Database.h"
 
 #include <thread>
@@ -164,18 +165,38 @@ TEST_F(RecordTest, NestedWritesJoinTheOuterTransaction)
     EXPECT_EQ(texts(reopened->objects<Note>()), (std::vector<std::string> { "outer", "inner" }));
 }
 
-TEST_F(RecordTest, ResultsSeeWritesOfOtherConnections)
+TEST_F(RecordTest, OtherConnectionsWritesShowFromTheNextRunLoopPass)
 {
     auto mine = db->objects<Note>().sorted("created", SortOrder::Descending);
     auto note = added("mine", 1);
+    EXPECT_EQ(mine.count(), 1u);
     auto other = openStore(home() / "notes.store");
     ASSERT_TRUE(other->write([&] { other->add(Note::make("theirs", 2)); }));
+    // One consistent view for the rest of this pass...
+    EXPECT_EQ(texts(mine), (std::vector<std::string> { "mine" }));
+    // ...and the new state from the next one.
+    Foundation::RunLoop::main().runPending();
     EXPECT_EQ(texts(mine), (std::vector<std::string> { "theirs", "mine" }));
+
     auto theirCopy = other->objects<Note>().where("text", std::string("mine")).first();
     ASSERT_TRUE(other->write([&] { theirCopy->label = std::string("labelled elsewhere"); }));
+    db->refresh();
     EXPECT_EQ(note->label(), "labelled elsewhere");
     ASSERT_TRUE(other->write([&] { other->deleteObject(theirCopy); }));
+    Foundation::RunLoop::main().runPending();
     EXPECT_TRUE(note->isInvalidated());
+}
+
+TEST_F(RecordTest, OffTheMainThreadEveryReadSeesOtherConnections)
+{
+    std::thread([&] {
+        auto mine = openStore(home() / "notes.store");
+        auto other = openStore(home() / "notes.store");
+        auto all = mine->objects<Note>();
+        EXPECT_EQ(all.count(), 0u);
+        ASSERT_TRUE(other->write([&] { other->add(Note::make("theirs", 2)); }));
+        EXPECT_EQ(all.count(), 1u);
+    }).join();
 }
 
 TEST_F(RecordTest, AFailedWriteIsReportedAndRolledBack)
