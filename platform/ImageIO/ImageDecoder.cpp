@@ -127,6 +127,18 @@ std::optional<ImageFormat> sniffImageFormat(const std::uint8_t* bytes, std::size
     return std::nullopt;
 }
 
+std::optional<PixelSize> readJPEGSize(const std::uint8_t* bytes, std::size_t size)
+{
+    thread_local TurboHandle turbo;
+    if (!turbo.handle || !bytes || sniffImageFormat(bytes, size) != ImageFormat::JPEG)
+        return std::nullopt;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(turbo.handle, bytes, static_cast<unsigned long>(size), &width, &height, &subsampling, &colorspace) != 0
+        || width <= 0 || height <= 0)
+        return std::nullopt;
+    return PixelSize { std::size_t(width), std::size_t(height) };
+}
+
 Foundation::Result<DecodedImage> decodeImage(const std::uint8_t* bytes, std::size_t size, DecodeOptions options)
 {
     auto format = sniffImageFormat(bytes, size);

@@ -44,6 +44,14 @@ enum class EncodeError : long { failed = 10 };
 
 std::optional<ImageFormat> sniffImageFormat(const std::uint8_t* bytes, std::size_t size);
 
+struct PixelSize {
+    std::size_t width { 0 }, height { 0 };
+    bool operator==(const PixelSize&) const = default;
+};
+// The picture size from a JPEG's header without decoding its pixels; nullopt
+// when the header cannot be read.
+std::optional<PixelSize> readJPEGSize(const std::uint8_t* bytes, std::size_t size);
+
 Foundation::Result<DecodedImage> decodeImage(const std::uint8_t* bytes, std::size_t size, DecodeOptions = {});
 
 } // namespace ImageIO
