@@ -31,6 +31,9 @@
 namespace CoreGraphics {
 class CGContext;
 }
+namespace QuartzCore {
+class CALayer;
+}
 
 namespace UIKit {
 
@@ -120,6 +123,10 @@ public:
     void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
     void clearNeedsDisplay() { m_needsDisplay = false; }
+    // The view's layer, made on first use; its bounds follow the view's.
+    // Layers added to it (video, previews) are drawn over the view's own
+    // content and under its subviews, in the view's coordinates.
+    const std::shared_ptr<QuartzCore::CALayer>& layer() const;
 
     // Coordinates and hit testing. A null `other` means the window's coordinates.
     CGPoint convertPointTo(CGPoint, const UIView* other) const;
@@ -187,6 +194,7 @@ private:
     bool m_needsLayout { true };
     bool m_needsDisplay { true };
     std::optional<RunningTransition> m_transition;
+    mutable std::shared_ptr<QuartzCore::CALayer> m_layer;
 };
 
 // "#RRGGBBAA" for a colour, as the automation dump shows it.
