@@ -48,9 +48,12 @@ bool UITextField::becomeFirstResponder()
     if (!UIControl::becomeFirstResponder())
         return false;
     m_editing = true;
-    if (m_clearsOnBeginEditing)
+    // The selection stays as it is (setText leaves the caret at the end), so
+    // text selected before editing begins is replaced by what is typed.
+    if (m_clearsOnBeginEditing) {
         m_text.clear();
-    m_selection = { m_text.size(), 0 };
+        m_selection = {};
+    }
     if (delegate)
         delegate->textFieldDidBeginEditing(*this);
     sendActions(Event::editingDidBegin);
