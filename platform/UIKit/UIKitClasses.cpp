@@ -32,7 +32,10 @@ int hexDigit(char c)
 
 } // namespace
 
-// "#RRGGBB", "#RRGGBBAA", "white", "black", "clear"; nullopt for "nil".
+// "#RRGGBB", "#RRGGBBAA", "white", "black", "clear", or a colour of the
+// app's colour catalogue by name; nullopt for "nil". A catalogue name that
+// is missing leaves the colour empty, as a nib does, with a line in the
+// system log.
 std::optional<UIColor> nibColor(const NibValue& value)
 {
     const std::string& text = value.text();
@@ -58,7 +61,12 @@ std::optional<UIColor> nibColor(const NibValue& value)
         if (valid)
             return UIColor(channels[0], channels[1], channels[2], channels[3]);
     }
-    value.fail("a colour: #RRGGBB, #RRGGBBAA, white, black, clear or nil");
+    if (text.empty() || text[0] == '#')
+        value.fail("a colour: #RRGGBB, #RRGGBBAA, white, black, clear, nil or a colour name");
+    auto named = UIColor::named(text);
+    if (!named)
+        Foundation::systemLog("Could not load the \"" + text + "\" color referenced from a nib (" + value.origin() + ")");
+    return named;
 }
 
 // An image of the app's resources; a missing one leaves the image empty, as a
