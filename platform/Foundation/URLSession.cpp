@@ -31,6 +31,7 @@ std::string describe(long code)
     case URLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case URLErrorBadServerResponse: return "The server returned an invalid response.";
     case URLErrorCannotDecodeContentData: return "The content could not be decoded.";
+    case URLErrorDataLengthExceedsMaximum: return "The resource exceeds the maximum size allowed.";
     case URLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case URLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
     default: return "An unknown error occurred.";
@@ -51,6 +52,7 @@ long codeFor(CURLcode result)
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM: return URLErrorNetworkConnectionLost;
     case CURLE_TOO_MANY_REDIRECTS: return URLErrorHTTPTooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED: return URLErrorDataLengthExceedsMaximum;
     case CURLE_UNSUPPORTED_PROTOCOL: return URLErrorUnsupportedURL;
     case CURLE_URL_MALFORMAT: return URLErrorBadURL;
     case CURLE_WEIRD_SERVER_REPLY: return URLErrorBadServerResponse;
@@ -126,6 +128,8 @@ private:
         Clock::duration idleTimeout;
         curl_off_t lastDown { 0 };
         curl_off_t lastUp { 0 };
+        std::optional<std::size_t> maximumBytes;
+        bool exceededMaximum { false };
         char errorBuffer[CURL_ERROR_SIZE] {};
     };
 
@@ -140,6 +144,10 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* context)
     {
         auto* transfer = static_cast<Transfer*>(context);
+        if (transfer->maximumBytes && transfer->body.size() + size * count > *transfer->maximumBytes) {
+            transfer->exceededMaximum = true;
+            return 0; // curl stops the transfer
+        }
         transfer->body.insert(transfer->body.end(), data, data + size * count);
         transfer->lastActivity = Clock::now();
         return size * count;
@@ -195,6 +203,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        if (configuration.maximumResponseBytes) {
+            transfer->maximumBytes = configuration.maximumResponseBytes;
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(*configuration.maximumResponseBytes));
+        }
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -301,7 +313,8 @@ private:
                     finish(easy, std::nullopt);
                 } else {
                     std::string detail = it->second->errorBuffer;
-                    auto error = URLSession::makeError(codeFor(result), it->second->task->m_request.url);
+                    long code = it->second->exceededMaximum ? URLErrorDataLengthExceedsMaximum : codeFor(result);
+                    auto error = URLSession::makeError(code, it->second->task->m_request.url);
                     if (!detail.empty())
                         error.userInfo["NSUnderlyingErrorDescription"] = detail;
                     finish(easy, std::move(error));

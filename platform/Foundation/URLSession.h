@@ -52,6 +52,7 @@ enum URLErrorCode : long {
     URLErrorBadServerResponse = -1011,
     URLErrorZeroByteResource = -1014,
     URLErrorCannotDecodeContentData = -1016,
+    URLErrorDataLengthExceedsMaximum = -1103,
     URLErrorSecureConnectionFailed = -1200,
     URLErrorServerCertificateUntrusted = -1202,
 };
@@ -65,6 +66,9 @@ struct URLSessionConfiguration {
     URLRequestCachePolicy requestCachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
     HTTPHeaderFields httpAdditionalHeaders;
     int httpMaximumConnectionsPerHost = 6;
+    // A response body longer than this fails the load with
+    // URLErrorDataLengthExceedsMaximum (for loads of untrusted size).
+    std::optional<std::size_t> maximumResponseBytes;
 };
 
 enum class URLSessionTaskState { Running, Suspended, Canceling, Completed };
