@@ -1,0 +1,62 @@
+// WKUserContentController: the user scripts and script-message handlers of
+// the web views that share it (through their configuration).
+//
+// Changes reach every web view attached to the controller at once; a page
+// already running keeps what it had, and new documents get the current set
+// (user scripts apply from the next document on, as in WebKit).
+//
+// Handlers are held weakly: a handler is usually the screen that owns the web
+// view, and a strong reference from the web view's controller back to it
+// would keep both alive for ever. A message for a handler that no longer
+// exists is dropped. Registering a second handler under a name that is taken
+// is a programmer error and stops the program, as WebKit raises for it.
+//
+// Main thread only.
+#pragma once
+
+#include "WebKit/WKScriptMessageHandler.h"
+#include "WebKit/WKUserScript.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace WebKit {
+
+class WKWebView;
+class WKScriptMessage;
+
+class WKUserContentController : public std::enable_shared_from_this<WKUserContentController> {
+public:
+    static std::shared_ptr<WKUserContentController> create()
+    {
+        return std::shared_ptr<WKUserContentController>(new WKUserContentController);
+    }
+
+    // add(_:name:)
+    void addScriptMessageHandler(const std::shared_ptr<WKScriptMessageHandler>& handler, const std::string& name);
+    void removeScriptMessageHandler(const std::string& name);
+    void removeAllScriptMessageHandlers();
+    bool hasScriptMessageHandler(const std::string& name) const { return m_handlers.contains(name); }
+
+    void addUserScript(const std::shared_ptr<WKUserScript>&);
+    void removeAllUserScripts();
+    const std::vector<std::shared_ptr<WKUserScript>>& userScripts() const { return m_userScripts; }
+
+private:
+    friend class WKWebView;
+    WKUserContentController() = default;
+
+    void attach(const std::shared_ptr<WKWebView>&);
+    void detach(const WKWebView*);
+    void deliver(const std::shared_ptr<WKScriptMessage>&);
+    template<typename F>
+    void forEachWebView(F&&);
+
+    std::map<std::string, std::weak_ptr<WKScriptMessageHandler>> m_handlers;
+    std::vector<std::shared_ptr<WKUserScript>> m_userScripts;
+    std::vector<std::weak_ptr<WKWebView>> m_webViews;
+};
+
+} // namespace WebKit
