@@ -1,6 +1,7 @@
 #include "UIKit/UIGraphics.h"
 
 #include "UIKit/UIImage.h"
+#include "UIKit/UIScreen.h"
 
 #include <cmath>
 #include <vector>
@@ -12,7 +13,7 @@ namespace {
 // The scale that "0" stands for.
 CGFloat mainScreenScale()
 {
-    return 3;
+    return UIScreen::main().scale();
 }
 
 struct Entry {

@@ -1,0 +1,95 @@
+#include "UIKit/NSStringDrawing.h"
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+namespace UIKit {
+
+namespace {
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+// A layout set up for one line of `text` in `font` on `cr` (or a measuring
+// context when none is given).
+LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const UIFont& font)
+{
+    PangoLayout* layout = nullptr;
+    if (cr) {
+        layout = pango_cairo_create_layout(cr);
+    } else {
+        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        layout = pango_layout_new(context);
+        g_object_unref(context);
+    }
+    // Hinting off and metrics unrounded so that measurements scale evenly
+    // with the font size, whatever the destination's resolution.
+    PangoContext* context = pango_layout_get_context(layout);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    pango_layout_context_changed(layout);
+
+    PangoFontDescription* description = font.makePangoDescription();
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    return LayoutPtr(layout);
+}
+
+} // namespace
+
+CGSize sizeOfText(const std::string& text, const UIFont& font)
+{
+    auto layout = makeLayout(nullptr, text, font);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return { double(logical.width) / PANGO_SCALE, font.lineHeight() };
+}
+
+void drawText(CoreGraphics::CGContext& context, const std::string& text, const UIFont& font, CoreGraphics::CGColor color, CGRect rect,
+    NSTextAlignment alignment, NSLineBreakMode lineBreak)
+{
+    if (text.empty() || rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    cairo_t* cr = context.cairo();
+    auto layout = makeLayout(cr, text, font);
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    switch (lineBreak) {
+    case NSLineBreakMode::byTruncatingHead: ellipsize = PANGO_ELLIPSIZE_START; break;
+    case NSLineBreakMode::byTruncatingMiddle: ellipsize = PANGO_ELLIPSIZE_MIDDLE; break;
+    case NSLineBreakMode::byTruncatingTail: ellipsize = PANGO_ELLIPSIZE_END; break;
+    default: break;
+    }
+    if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+        pango_layout_set_width(layout.get(), int(rect.size.width * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout.get(), ellipsize);
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    double width = double(logical.width) / PANGO_SCALE;
+    double x = rect.origin.x;
+    switch (alignment) {
+    case NSTextAlignment::center: x += (rect.size.width - width) / 2; break;
+    case NSTextAlignment::right: x += rect.size.width - width; break;
+    default: break;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    // Place the line box's top (ascent above the baseline) at the rectangle's top.
+    double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    cairo_move_to(cr, x - double(logical.x) / PANGO_SCALE, rect.origin.y + font.ascender() - baseline);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+} // namespace UIKit

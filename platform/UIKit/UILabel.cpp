@@ -1,0 +1,169 @@
+#include "UIKit/UILabel.h"
+
+#include "UIKit/ClassRegistry.h"
+#include "UIKit/MainThread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace UIKit {
+
+// The nib value helpers of UIKit's class table.
+std::optional<UIColor> nibColor(const NibValue&);
+
+namespace {
+
+// "system 17", "boldSystem 17", or a family name and a size ("DejaVu Sans Mono 12").
+std::shared_ptr<UIFont> nibFont(const NibValue& value)
+{
+    const std::string& text = value.text();
+    auto space = text.find_last_of(' ');
+    if (space == std::string::npos)
+        value.fail("a font: \"system <size>\", \"boldSystem <size>\" or \"<family> <size>\"");
+    std::string family = text.substr(0, space);
+    double size = 0;
+    try {
+        size = std::stod(text.substr(space + 1));
+    } catch (...) {
+        value.fail("a font size");
+    }
+    if (family == "system")
+        return UIFont::systemFont(size);
+    if (family == "boldSystem")
+        return UIFont::boldSystemFont(size);
+    if (auto font = UIFont::named(family, size))
+        return font;
+    return UIFont::systemFont(size);
+}
+
+const ClassRegistration<UILabel, UIView> registration("UILabel", [](ClassBuilder<UILabel>& c) {
+    c.property("text", [](UILabel& label, const NibValue& value) { label.setText(value.text()); })
+        .property("textColor", [](UILabel& label, const NibValue& value) { label.setTextColor(nibColor(value)); })
+        .property("font", [](UILabel& label, const NibValue& value) { label.setFont(nibFont(value)); })
+        .property("textAlignment", [](UILabel& label, const NibValue& value) {
+            label.setTextAlignment(NSTextAlignment(value.toChoice({ "left", "center", "right", "justified", "natural" })));
+        })
+        .property("numberOfLines", [](UILabel& label, const NibValue& value) { label.setNumberOfLines(value.toInteger()); })
+        .property("adjustsFontSizeToFitWidth",
+            [](UILabel& label, const NibValue& value) { label.setAdjustsFontSizeToFitWidth(value.toBool()); })
+        .property("minimumScaleFactor", [](UILabel& label, const NibValue& value) { label.setMinimumScaleFactor(value.toDouble()); });
+});
+
+} // namespace
+
+std::shared_ptr<UILabel> UILabel::create(CGRect frame)
+{
+    requireMainThread("UILabel::create");
+    return std::shared_ptr<UILabel>(new UILabel(frame));
+}
+
+UILabel::UILabel(CGRect frame)
+    : UIView(frame)
+    , m_font(UIFont::systemFont(17))
+{
+    setUserInteractionEnabled(false);
+}
+
+void UILabel::setText(std::optional<std::string> text)
+{
+    requireMainThread("UILabel::setText");
+    m_text = std::move(text);
+    setNeedsDisplay();
+}
+
+void UILabel::setFont(std::shared_ptr<UIFont> font)
+{
+    requireMainThread("UILabel::setFont");
+    m_font = font ? std::move(font) : UIFont::systemFont(17);
+    setNeedsDisplay();
+}
+
+void UILabel::setTextColor(std::optional<UIColor> colour)
+{
+    requireMainThread("UILabel::setTextColor");
+    m_textColor = colour.value_or(UIColor::black());
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment)
+{
+    requireMainThread("UILabel::setTextAlignment");
+    m_alignment = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode)
+{
+    requireMainThread("UILabel::setLineBreakMode");
+    m_lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    requireMainThread("UILabel::setAdjustsFontSizeToFitWidth");
+    m_adjustsFontSize = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor)
+{
+    requireMainThread("UILabel::setMinimumScaleFactor");
+    m_minimumScaleFactor = std::isfinite(factor) ? std::clamp<CGFloat>(factor, 0, 1) : 0;
+    setNeedsDisplay();
+}
+
+std::shared_ptr<UIFont> UILabel::fittingFont() const
+{
+    if (!m_adjustsFontSize || !m_text || m_text->empty() || m_minimumScaleFactor >= 1)
+        return m_font;
+    CGFloat available = bounds().size.width;
+    CGFloat needed = sizeOfText(*m_text, *m_font).width;
+    if (needed <= available || needed <= 0 || available <= 0)
+        return m_font;
+    CGFloat factor = std::max(m_minimumScaleFactor, available / needed);
+    auto font = m_font->withSize(m_font->pointSize() * factor);
+    // Glyph advances do not scale exactly linearly; step down until it fits.
+    while (factor > m_minimumScaleFactor && sizeOfText(*m_text, *font).width > available) {
+        factor = std::max(m_minimumScaleFactor, factor * 0.98);
+        font = m_font->withSize(m_font->pointSize() * factor);
+    }
+    return font;
+}
+
+void UILabel::draw(CoreGraphics::CGContext& context, CGRect)
+{
+    if (!m_text || m_text->empty())
+        return;
+    auto font = fittingFont();
+    CGRect area = bounds();
+    CGFloat lineHeight = font->lineHeight();
+    CGRect line = CGRect::make(area.origin.x, area.origin.y + (area.size.height - lineHeight) / 2, area.size.width, lineHeight);
+    NSTextAlignment alignment = m_alignment == NSTextAlignment::natural || m_alignment == NSTextAlignment::justified ? NSTextAlignment::left : m_alignment;
+    context.saveGState();
+    context.clip(area);
+    drawText(context, *m_text, *font, m_textColor.cgColor(), line, alignment, m_lineBreakMode);
+    context.restoreGState();
+}
+
+CGSize UILabel::intrinsicContentSize() const
+{
+    if (!m_text || m_text->empty())
+        return { 0, 0 };
+    auto size = sizeOfText(*m_text, *m_font);
+    return { std::ceil(size.width), std::ceil(size.height) };
+}
+
+CGSize UILabel::sizeThatFits(CGSize) const
+{
+    return intrinsicContentSize();
+}
+
+void UILabel::automationProperties(Foundation::Value::Dictionary& into) const
+{
+    UIView::automationProperties(into);
+    if (m_text)
+        into["text"] = *m_text;
+}
+
+} // namespace UIKit

@@ -1,0 +1,119 @@
+#include "UIKit/UIViewRendering.h"
+
+#include "QuartzCore/CALayer.h"
+#include "UIKit/MainThread.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIView.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace UIKit {
+
+namespace {
+
+void roundedRect(cairo_t* cr, CGRect rect, CGFloat radius)
+{
+    radius = std::min({ radius, rect.size.width / 2, rect.size.height / 2 });
+    if (radius <= 0) {
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        return;
+    }
+    double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void paintBackground(cairo_t* cr, const UIColor& colour, CGRect area, CGFloat radius)
+{
+    cairo_save(cr);
+    roundedRect(cr, area, radius);
+    if (colour.kind() == UIColor::Kind::Pattern) {
+        auto image = colour.patternImage();
+        auto bitmap = image ? image->cgImage() : nullptr;
+        if (!bitmap) {
+            cairo_restore(cr);
+            return;
+        }
+        cairo_clip(cr);
+        // Tiles of the image's point size, from the view's origin.
+        cairo_scale(cr, 1 / image->scale(), 1 / image->scale());
+        cairo_set_source_surface(cr, bitmap->surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        cairo_paint(cr);
+    } else {
+        auto c = colour.cgColor();
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+} // namespace
+
+void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
+{
+    requireMainThread("renderInContext");
+    if (view.isHidden() || view.alpha() <= 0)
+        return;
+    cairo_t* cr = context.cairo();
+    const auto& layer = view.layer();
+    CGRect bounds = view.bounds();
+    context.saveGState();
+    bool faded = view.alpha() < 1 || layer->opacity() < 1;
+    if (faded)
+        cairo_push_group(cr);
+    context.translateBy(-bounds.origin.x, -bounds.origin.y);
+    if (view.clipsToBounds() || layer->masksToBounds()) {
+        roundedRect(cr, bounds, layer->cornerRadius());
+        cairo_clip(cr);
+    }
+    if (view.backgroundColor())
+        paintBackground(cr, *view.backgroundColor(), bounds, layer->cornerRadius());
+
+    context.saveGState();
+    UIGraphicsPushContext(context);
+    const_cast<UIView&>(view).draw(context, bounds);
+    UIGraphicsPopContext();
+    context.restoreGState();
+
+    for (const auto& sublayer : layer->sublayers()) {
+        CGRect frame = sublayer->frame();
+        context.saveGState();
+        context.translateBy(frame.origin.x, frame.origin.y);
+        sublayer->renderInContext(context);
+        context.restoreGState();
+    }
+    for (const auto& subview : view.subviews()) {
+        CGRect frame = subview->frame();
+        context.saveGState();
+        context.translateBy(frame.origin.x, frame.origin.y);
+        renderInContext(*subview, context);
+        context.restoreGState();
+    }
+    if (layer->borderWidth() > 0 && layer->borderColor()) {
+        auto c = *layer->borderColor();
+        CGFloat w = layer->borderWidth();
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_line_width(cr, w);
+        roundedRect(cr, bounds.insetBy(w / 2, w / 2), std::max<CGFloat>(0, layer->cornerRadius() - w / 2));
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    if (faded) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, view.alpha() * layer->opacity());
+    }
+    context.restoreGState();
+}
+
+} // namespace UIKit

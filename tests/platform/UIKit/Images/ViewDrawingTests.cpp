@@ -1,0 +1,169 @@
+#include "QuartzCore/CALayer.h"
+#include "QuillTest.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIGraphicsImageRenderer.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIViewRendering.h"
+
+#include <gtest/gtest.h>
+
+using namespace UIKit;
+using CoreGraphics::RGBA8;
+
+namespace {
+
+class ViewDrawingTest : public QuillTesting::QuillTest { };
+
+std::shared_ptr<UIImage> snapshot(UIView& view)
+{
+    auto renderer = UIGraphicsImageRenderer::create(view.bounds().size);
+    return renderer->image([&](UIGraphicsImageRendererContext& context) { renderInContext(view, context.cgContext()); });
+}
+
+struct InkBox {
+    std::size_t minX = SIZE_MAX, minY = SIZE_MAX, maxX = 0, maxY = 0, count = 0;
+};
+
+// The box around dark pixels.
+InkBox ink(const CoreGraphics::CGImage& image)
+{
+    InkBox box;
+    for (std::size_t y = 0; y < image.height(); ++y)
+        for (std::size_t x = 0; x < image.width(); ++x) {
+            auto p = image.pixelAt(x, y);
+            if (p.a > 0 && p.r < 100 && p.g < 100 && p.b < 100) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+                ++box.count;
+            }
+        }
+    return box;
+}
+
+std::shared_ptr<UILabel> clockLabel(const std::string& text)
+{
+    auto label = UILabel::create(CGRect::make(0, 0, 200, 60));
+    label->setBackgroundColor(UIColor::white());
+    label->setFont(UIFont::boldSystemFont(32));
+    label->setTextAlignment(NSTextAlignment::center);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    label->setTextColor(UIColor::black());
+    label->setText(text);
+    return label;
+}
+
+} // namespace
+
+TEST_F(ViewDrawingTest, RendererDrawsAtTheScreenScale)
+{
+    EXPECT_EQ(UIScreen::main().scale(), 3);
+    auto image = UIGraphicsImageRenderer::create({ 200, 60 })->image([](UIGraphicsImageRendererContext& context) {
+        context.cgContext().setFillColor({ 0, 1, 0, 1 });
+        context.fill(CGRect::make(0, 0, 100, 60));
+    });
+    ASSERT_TRUE(image->cgImage());
+    EXPECT_EQ(image->size(), (CGSize { 200, 60 }));
+    EXPECT_EQ(image->scale(), 3);
+    EXPECT_EQ(image->cgImage()->width(), 600u);
+    EXPECT_EQ(image->cgImage()->height(), 180u);
+    EXPECT_EQ(image->cgImage()->pixelAt(299, 90), (RGBA8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(image->cgImage()->pixelAt(300, 90).a, 0);
+
+    EXPECT_FALSE(UIGraphicsImageRenderer::create({ 0, 60 })->image(nullptr)->cgImage());
+}
+
+TEST_F(ViewDrawingTest, ClockLabelShrinksToFitAndCentresItsText)
+{
+    auto label = clockLabel("Dec 13, 9:41:05 AM");
+    auto font = label->fittingFont();
+    EXPECT_LT(font->pointSize(), 32);
+    EXPECT_GE(font->pointSize(), 16);
+    EXPECT_LE(sizeOfText("Dec 13, 9:41:05 AM", *font).width, 200);
+
+    auto image = snapshot(*label);
+    auto box = ink(*image->cgImage());
+    ASSERT_GT(box.count, 500u);
+    // Centred both ways within a pixel or two; white around the text.
+    EXPECT_NEAR(double(box.minX), double(599 - box.maxX), 6);
+    EXPECT_NEAR(double(box.minY), double(179 - box.maxY), 24); // glyph ink sits above the descender room
+    EXPECT_EQ(image->cgImage()->pixelAt(0, 0), (RGBA8 { 255, 255, 255, 255 }));
+
+    // A short text keeps the full size.
+    EXPECT_EQ(clockLabel("00:05")->fittingFont()->pointSize(), 32);
+}
+
+TEST_F(ViewDrawingTest, TextThatStillDoesNotFitIsCutAtHalfSize)
+{
+    auto label = clockLabel("A very long line of text that cannot fit in two hundred points");
+    EXPECT_EQ(label->fittingFont()->pointSize(), 16);
+    auto box = ink(*snapshot(*label)->cgImage());
+    ASSERT_GT(box.count, 0u);
+    EXPECT_LT(box.maxX, 600u);
+    EXPECT_GE(box.minX, 0u);
+}
+
+TEST_F(ViewDrawingTest, ViewTreesPaintBackgroundsSubviewsAndLayers)
+{
+    auto root = UIView::create(CGRect::make(0, 0, 20, 20));
+    root->setBackgroundColor(UIColor(0, 0, 1, 1));
+    auto child = UIView::create(CGRect::make(10, 0, 10, 10));
+    child->setBackgroundColor(UIColor(1, 0, 0, 1));
+    auto grandchild = UIView::create(CGRect::make(5, 5, 10, 10)); // sticks out of its clipping parent
+    grandchild->setBackgroundColor(UIColor(0, 1, 0, 1));
+    child->setClipsToBounds(true);
+    child->addSubview(grandchild);
+    root->addSubview(child);
+    auto hidden = UIView::create(CGRect::make(0, 0, 5, 5));
+    hidden->setBackgroundColor(UIColor::white());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+    auto faded = UIView::create(CGRect::make(0, 10, 10, 10));
+    faded->setBackgroundColor(UIColor::white());
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+    auto layer = QuartzCore::CALayer::create();
+    layer->setFrame(CGRect::make(12, 12, 4, 4));
+    layer->setBackgroundColor(CoreGraphics::CGColor { 1, 1, 0, 1 });
+    root->layer()->addSublayer(layer);
+
+    auto renderer = UIGraphicsImageRenderer::create({ 20, 20 }, { 1, CoreGraphics::Opaque::No });
+    auto bitmap = renderer->image([&](UIGraphicsImageRendererContext& c) { renderInContext(*root, c.cgContext()); })->cgImage();
+    EXPECT_EQ(bitmap->pixelAt(2, 2), (RGBA8 { 0, 0, 255, 255 }));   // hidden child shows nothing
+    EXPECT_EQ(bitmap->pixelAt(12, 2), (RGBA8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(bitmap->pixelAt(17, 7), (RGBA8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(bitmap->pixelAt(17, 12), (RGBA8 { 0, 0, 255, 255 })); // clipped part of the grandchild
+    EXPECT_EQ(bitmap->pixelAt(13, 13), (RGBA8 { 255, 255, 0, 255 }));
+    auto half = bitmap->pixelAt(2, 15);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_EQ(half.b, 255);
+}
+
+TEST_F(ViewDrawingTest, ImageViewPlacesItsImageByContentMode)
+{
+    auto bounds = CGRect::make(0, 0, 100, 50);
+    EXPECT_EQ(UIImageView::imageRect(UIViewContentMode::scaleAspectFit, bounds, { 20, 20 }), CGRect::make(25, 0, 50, 50));
+    EXPECT_EQ(UIImageView::imageRect(UIViewContentMode::scaleAspectFill, bounds, { 20, 20 }), CGRect::make(0, -25, 100, 100));
+    EXPECT_EQ(UIImageView::imageRect(UIViewContentMode::center, bounds, { 20, 20 }), CGRect::make(40, 15, 20, 20));
+    EXPECT_EQ(UIImageView::imageRect(UIViewContentMode::scaleToFill, bounds, { 20, 20 }), bounds);
+
+    UIGraphicsBeginImageContextWithOptions({ 2, 2 }, CoreGraphics::Opaque::Yes, 1);
+    UIGraphicsGetCurrentContext()->setFillColor({ 1, 0, 0, 1 });
+    UIGraphicsGetCurrentContext()->fill(CGRect::make(0, 0, 2, 2));
+    auto red = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    auto view = UIImageView::create(red);
+    EXPECT_EQ(view->intrinsicContentSize(), (CGSize { 2, 2 }));
+    view->setFrame(CGRect::make(0, 0, 10, 10));
+    view->setContentMode(UIViewContentMode::center);
+    auto bitmap = UIGraphicsImageRenderer::create({ 10, 10 }, { 1, CoreGraphics::Opaque::No })
+                      ->image([&](UIGraphicsImageRendererContext& c) { renderInContext(*view, c.cgContext()); })
+                      ->cgImage();
+    EXPECT_EQ(bitmap->pixelAt(5, 5), (RGBA8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(bitmap->pixelAt(1, 1).a, 0);
+}
