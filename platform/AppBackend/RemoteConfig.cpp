@@ -35,6 +35,7 @@ std::shared_ptr<RemoteConfig> RemoteConfig::remoteConfig()
 }
 
 RemoteConfig::RemoteConfig()
+    : m_storeQueue(DispatchQueue::makeSerial("AppBackend remote-configuration store"))
 {
     loadStore();
 }
@@ -64,15 +65,22 @@ void RemoteConfig::loadStore()
 
 void RemoteConfig::saveStore()
 {
-    // Called with m_mutex held.
+    // Called with m_mutex held: take a snapshot, write it in order off the main thread.
     Value::Dictionary stored { { "activated", m_activated } };
     if (m_lastFetchTime)
         stored["lastFetchTime"] = m_lastFetchTime->timeIntervalSinceReferenceDate;
     auto text = JSONSerialization::string(Value(stored), JSONWritingOptions::PrettyPrinted);
     if (!text)
         return;
-    if (auto saved = writeFileAtomically(storeFile(), text.value()); !saved)
-        std::fprintf(stderr, "AppBackend: could not keep the remote configuration: %s\n", saved.error().localizedDescription().c_str());
+    m_storeQueue->async([file = storeFile(), text = std::move(text.value())] {
+        if (auto saved = writeFileAtomically(file, text); !saved)
+            std::fprintf(stderr, "AppBackend: could not keep the remote configuration: %s\n", saved.error().localizedDescription().c_str());
+    });
+}
+
+void RemoteConfig::waitForPendingWrites()
+{
+    m_storeQueue->sync([] { });
 }
 
 void RemoteConfig::setDefaults(const Value::Dictionary& defaults)

@@ -14,7 +14,9 @@
 // its default's) changes nothing: the completion gets the error and the
 // values activated before, also in an earlier launch, stay. Activated values
 // and the time of the last fetch are kept in
-// <data directory>/AppBackend/remote-config.json.
+// <data directory>/AppBackend/remote-config.json, written (atomically, in
+// order) on a background queue so that a slow disk never delays the
+// completion.
 //
 // Calls from any thread (state is under a lock); completions on the main queue.
 #pragma once
@@ -22,6 +24,7 @@
 #include "AppBackend/RemoteConfigValue.h"
 
 #include "Foundation/Date.h"
+#include "Foundation/DispatchQueue.h"
 #include "Foundation/Error.h"
 #include "Foundation/Time.h"
 
@@ -64,6 +67,8 @@ public:
     std::optional<Foundation::Date> lastFetchTime() const;
 
     static std::filesystem::path storeFile();
+    // Waits until every activation so far is on disk.
+    void waitForPendingWrites();
 
 private:
     RemoteConfig();
@@ -76,6 +81,7 @@ private:
     Foundation::Value::Dictionary m_activated;
     std::optional<Foundation::Date> m_lastFetchTime;
     RemoteConfigSettings m_settings;
+    std::shared_ptr<Foundation::DispatchQueue> m_storeQueue;
 };
 
 } // namespace AppBackend

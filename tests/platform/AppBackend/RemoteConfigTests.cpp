@@ -162,6 +162,7 @@ TEST_F(RemoteConfigTest, ActivatedValuesSurviveASecondLaunch)
         m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", false }, { "mainTabIndex", 1 } });
         auto outcomes = fetch();
         advance(0.1);
+        m_client->waitForPendingWrites();
         _exit(outcomes->size() == 1 && !outcomes->at(0).error ? 0 : 1);
     }
     int status = 0;
