@@ -40,7 +40,7 @@ URL HttpBackendProvider::endpoint(const std::string& name) const
     while (!base.empty() && base.back() == '/')
         base.pop_back();
     // The project ID is checked to be a safe path segment when the options are read.
-    return *URL::withString(base + "/v1/projects/" + URL::percentEncoded(m_projectID) + "/" + name);
+    return *URL::withString(base + "/v1/projects/" + m_projectID + "/" + name);
 }
 
 std::string HttpBackendProvider::installationID()

@@ -1,5 +1,8 @@
 #include "Foundation/URL.h"
 
+#include "Foundation/CharacterSet.h"
+#include "Foundation/PercentEncoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -190,13 +193,13 @@ std::optional<URL> URL::withString(std::string_view text)
 URL URL::fileURLWithPath(const std::filesystem::path& path)
 {
     auto absolute = std::filesystem::absolute(path).lexically_normal().string();
-    auto url = withString("file://" + percentEncoded(absolute, "/!$&'()*+,;=:@"));
-    return *url;
+    auto encoded = addingPercentEncoding(absolute, CharacterSet::urlPathAllowed());
+    return *withString("file://" + encoded.value_or("/"));
 }
 
 std::string URL::path() const
 {
-    return percentDecoded(m_path);
+    return removingPercentEncoding(m_path).value_or(m_path);
 }
 
 std::string URL::lastPathComponent() const
@@ -282,7 +285,7 @@ std::optional<URL> URL::resolving(std::string_view reference) const
 
 URL URL::appendingPathComponent(std::string_view component) const
 {
-    std::string encoded = percentEncoded(component, "/!$&'()*+,;=:@");
+    std::string encoded = addingPercentEncoding(component, CharacterSet::urlPathAllowed()).value_or("");
     std::string head = m_string;
     std::string tail;
     auto cut = head.find_first_of("?#", m_scheme ? m_scheme->size() + 1 : 0);
@@ -296,37 +299,6 @@ URL URL::appendingPathComponent(std::string_view component) const
         encoded.erase(0, 1);
     auto url = withString(head + encoded + tail);
     return url ? *url : *this;
-}
-
-std::string URL::percentDecoded(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string URL::percentEncoded(std::string_view text, std::string_view alsoAllowed)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (isUnreserved(c) || (c != 0 && alsoAllowed.find(char(c)) != std::string_view::npos)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace Foundation

@@ -7,8 +7,8 @@
 // percent-encode anything. Relative references ("path/page", "/a?b") are
 // accepted and have no scheme or host. Empty text is refused.
 //
-// path() is percent-decoded; query() and fragment() are as written. A plain
-// value type; any thread.
+// path() is percent-decoded (PercentEncoding.h); query() and fragment() are
+// as written. A plain value type; any thread.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +50,6 @@ public:
     URL appendingPathComponent(std::string_view component) const;
 
     bool operator==(const URL& other) const { return m_string == other.m_string; }
-
-    static std::string percentDecoded(std::string_view);
-    // Percent-encodes every byte outside the unreserved set and `alsoAllowed`.
-    static std::string percentEncoded(std::string_view, std::string_view alsoAllowed = {});
 
 private:
     URL() = default;
