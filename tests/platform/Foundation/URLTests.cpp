@@ -1,4 +1,5 @@
 #include "Foundation/URL.h"
+#include "Foundation/URLComponents.h"
 #include "Foundation/URLRequest.h"
 #include "Foundation/URLResponse.h"
 
@@ -99,4 +100,31 @@ TEST(URLRequest, HeaderNamesAreCaseInsensitive)
     EXPECT_EQ(request.allHTTPHeaderFields.all().size(), 2u);
     request.setValue(std::nullopt, "accept");
     EXPECT_EQ(request.valueForHTTPHeaderField("Accept"), std::nullopt);
+}
+
+TEST(URLComponents, BuildsQueriesThatNoValueCanBreakOutOf)
+{
+    auto components = URLComponents::withString("https://www.example.com/search?old=1#top");
+    ASSERT_TRUE(components);
+    EXPECT_EQ(components->queryItems(), (std::vector<URLQueryItem> { { "old", "1" } }));
+    components->setQueryItems(std::vector<URLQueryItem> { { "q", "cats & dogs=friends+more #1" }, { "flag", std::nullopt }, { "é", "ü" } });
+    EXPECT_EQ(components->string(), "https://www.example.com/search?q=cats%20%26%20dogs%3Dfriends%2Bmore%20%231&flag&%C3%A9=%C3%BC#top");
+    auto url = components->url();
+    ASSERT_TRUE(url);
+    auto back = URLComponents(*url).queryItems();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->at(0).value, "cats & dogs=friends+more #1");
+    EXPECT_EQ(back->at(1).value, std::nullopt);
+    EXPECT_EQ(back->at(2).name, "é");
+
+    URLComponents built;
+    built.scheme = "http";
+    built.host = "127.0.0.1";
+    built.port = 8080;
+    built.setPath("/a folder/file");
+    EXPECT_EQ(built.string(), "http://127.0.0.1:8080/a%20folder/file");
+    EXPECT_EQ(built.url()->path(), "/a folder/file");
+    built.percentEncodedPath = "relative";
+    EXPECT_EQ(built.url(), std::nullopt);
+    EXPECT_FALSE(URLComponents::withString("http://bad host/"));
 }
