@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Foundation
-  libicu-dev libcurl4-openssl-dev libplist-dev nlohmann-json3-dev libglib2.0-dev
+  libicu-dev libcurl4-openssl-dev ca-certificates libplist-dev nlohmann-json3-dev libglib2.0-dev
   # CryptoKit
   libssl-dev
   # ObjectStore, CoreData
