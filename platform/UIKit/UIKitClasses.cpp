@@ -1,5 +1,5 @@
 // The platform classes that nibs can name, with the nib properties each one
-// understands. Registered when the class registry is first used, so that a
+// understands (labels and image views register theirs beside their code). Registered when the class registry is first used, so that a
 // nib can name any of them whatever the program has linked so far.
 #include "Foundation/Console.h"
 #include "UIKit/ClassRegistry.h"
@@ -9,8 +9,10 @@
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINib.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
@@ -94,6 +96,42 @@ std::optional<UIControl::State> nibControlState(const std::string& suffix)
     return std::nullopt;
 }
 
+// "system 17", "system 20 heavy" (a weight of UIFontWeight), "boldSystem 17",
+// or "<family> <size>" (the system font of that size when the family is missing).
+std::shared_ptr<UIFont> nibFont(const NibValue& value)
+{
+    static const std::vector<std::string> weights = { "ultraLight", "thin", "light", "regular", "medium", "semibold",
+        "bold", "heavy", "black" };
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < value.text().size();) {
+        auto end = value.text().find(' ', start);
+        if (end == std::string::npos)
+            end = value.text().size();
+        if (end > start)
+            words.push_back(value.text().substr(start, end - start));
+        start = end + 1;
+    }
+    auto size = [&](const std::string& word) {
+        return NibValue(value.name(), word, value.origin()).toDouble();
+    };
+    if (words.size() >= 2 && words[0] == "system") {
+        UIFontWeight weight = UIFontWeight::regular;
+        if (words.size() == 3)
+            weight = UIFontWeight(NibValue(value.name(), words[2], value.origin()).toChoice(weights));
+        else if (words.size() > 3)
+            value.fail("\"system <size> [weight]\" or \"<family> <size>\"");
+        return UIFont::systemFont(size(words[1]), weight);
+    }
+    if (words.size() < 2)
+        value.fail("\"system <size> [weight]\" or \"<family> <size>\"");
+    if (words.size() == 2 && words[0] == "boldSystem")
+        return UIFont::boldSystemFont(size(words[1]));
+    std::string family = value.text().substr(0, value.text().rfind(' '));
+    if (auto font = UIFont::named(family, size(words.back())))
+        return font;
+    return UIFont::systemFont(size(words.back()));
+}
+
 namespace Detail {
 
 void registerUIKitClasses(ClassRegistry& registry)
@@ -135,6 +173,32 @@ void registerUIKitClasses(ClassRegistry& registry)
             .property("titleColor" + suffix,
                 [state](UIButton& b, const NibValue& value) { b.setTitleColor(nibColor(value), state); });
     }
+
+    registry.registerClass<UITextField, UIControl>("UITextField")
+        .property("text", [](UITextField& field, const NibValue& value) { field.setText(value.text()); })
+        .property("placeholder", [](UITextField& field, const NibValue& value) { field.setPlaceholder(value.text()); })
+        .property("textColor", [](UITextField& field, const NibValue& value) { field.setTextColor(nibColor(value)); })
+        .property("font", [](UITextField& field, const NibValue& value) { field.setFont(nibFont(value)); })
+        .property("returnKeyType", [](UITextField& field, const NibValue& value) {
+            field.setReturnKeyType(UIReturnKeyType(value.toChoice({ "default", "go", "google", "join", "next", "route",
+                "search", "send", "yahoo", "done", "emergencyCall", "continue" })));
+        })
+        .property("keyboardType", [](UITextField& field, const NibValue& value) {
+            field.setKeyboardType(UIKeyboardType(value.toChoice({ "default", "asciiCapable", "numbersAndPunctuation", "URL",
+                "numberPad", "phonePad", "namePhonePad", "emailAddress", "decimalPad", "twitter", "webSearch",
+                "asciiCapableNumberPad" })));
+        })
+        .property("clearButtonMode", [](UITextField& field, const NibValue& value) {
+            field.setClearButtonMode(
+                UITextFieldViewMode(value.toChoice({ "never", "whileEditing", "unlessEditing", "always" })));
+        })
+        .property("borderStyle", [](UITextField& field, const NibValue& value) {
+            field.setBorderStyle(UITextBorderStyle(value.toChoice({ "none", "line", "bezel", "roundedRect" })));
+        })
+        .property("autocorrectionType", [](UITextField& field, const NibValue& value) {
+            field.setAutocorrectionType(UITextAutocorrectionType(value.toChoice({ "default", "no", "yes" })));
+        })
+        .property("secureTextEntry", [](UITextField& field, const NibValue& value) { field.setSecureTextEntry(value.toBool()); });
 
     registry.registerClass<UIBarButtonItem>("UIBarButtonItem")
         .factory([] { return UIBarButtonItem::create(std::string(), UIBarButtonItem::Style::plain, nullptr, std::nullopt); })

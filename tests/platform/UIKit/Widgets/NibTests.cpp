@@ -3,6 +3,10 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UINib.h"
 #include "WidgetsTestSupport.h"
 
@@ -137,6 +141,35 @@ TEST_F(NibTest, EachInstantiationMakesFreshObjectsAndWakesThemAfterConnecting)
     EXPECT_EQ(logo->superview(), cell->contentView());
     EXPECT_EQ(cell->bTitle.lock()->currentTitle(), "PiP Timer");
     EXPECT_EQ(nib->description(), "<UINib: ToolCell>");
+}
+
+TEST_F(NibTest, LabelsImageViewsAndTextFieldsTakeTheirProperties)
+{
+    auto objects = UINib::createWithXML("Home", R"(<nib>
+      <object class="UILabel" text="Favorites" textColor="#0075FF" font="system 20" textAlignment="center" numberOfLines="0"/>
+      <object class="UIImageView" contentMode="scaleAspectFit" image="no_such_image"/>
+      <object class="UITextField" placeholder="Paste or Enter link" returnKeyType="search" clearButtonMode="whileEditing"
+              autocorrectionType="no" font="DejaVu Sans 15"/>
+    </nib>)")->instantiate();
+    ASSERT_EQ(objects.size(), 3u);
+    auto label = objects[0].as<UILabel>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Favorites");
+    EXPECT_NEAR(label->textColor().blue(), 1.0, 1e-9);
+    EXPECT_EQ(label->font()->pointSize(), 20);
+    EXPECT_EQ(label->textAlignment(), NSTextAlignment::center);
+    EXPECT_EQ(label->numberOfLines(), 0);
+    auto imageView = objects[1].as<UIImageView>();
+    ASSERT_TRUE(imageView);
+    EXPECT_EQ(imageView->contentMode(), UIViewContentMode::scaleAspectFit);
+    EXPECT_EQ(imageView->image(), nullptr); // a missing image leaves it empty
+    auto field = objects[2].as<UITextField>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholder(), "Paste or Enter link");
+    EXPECT_EQ(field->returnKeyType(), UIReturnKeyType::search);
+    EXPECT_EQ(field->clearButtonMode(), UITextFieldViewMode::whileEditing);
+    EXPECT_EQ(field->autocorrectionType(), UITextAutocorrectionType::no);
+    EXPECT_EQ(field->font()->pointSize(), 15);
 }
 
 TEST_F(NibTest, NibFilesAreFoundInTheGivenBundle)
