@@ -68,7 +68,7 @@ void UICollectionView::registerNib(std::shared_ptr<UINib> nib, const std::string
         m_registrations.erase(reuseIdentifier);
         return;
     }
-    m_registrations[reuseIdentifier] = { std::move(nib), {} };
+    m_registrations[reuseIdentifier] = { std::move(nib), {}, {} };
 }
 
 void UICollectionView::registerClass(CellFactory factory, const std::string& reuseIdentifier)
@@ -79,7 +79,7 @@ void UICollectionView::registerClass(CellFactory factory, const std::string& reu
         m_registrations.erase(reuseIdentifier);
         return;
     }
-    m_registrations[reuseIdentifier] = { nullptr, std::move(factory) };
+    m_registrations[reuseIdentifier] = { nullptr, std::move(factory), {} };
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::makeCell(const std::string& reuseIdentifier,
@@ -120,6 +120,54 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(cons
         return cell;
     }
     return makeCell(reuseIdentifier, registration->second);
+}
+
+void UICollectionView::registerNibForSupplementaryView(std::shared_ptr<UINib> nib, const std::string& kind,
+    const std::string& reuseIdentifier)
+{
+    requireMainThread("UICollectionView.registerNibForSupplementaryView");
+    if (!nib) {
+        m_supplementaryRegistrations.erase(kind + "/" + reuseIdentifier);
+        return;
+    }
+    m_supplementaryRegistrations[kind + "/" + reuseIdentifier] = { std::move(nib), {}, {} };
+}
+
+void UICollectionView::registerClassForSupplementaryView(ReusableViewFactory factory, const std::string& kind,
+    const std::string& reuseIdentifier)
+{
+    requireMainThread("UICollectionView.registerClassForSupplementaryView");
+    if (!factory) {
+        m_supplementaryRegistrations.erase(kind + "/" + reuseIdentifier);
+        return;
+    }
+    m_supplementaryRegistrations[kind + "/" + reuseIdentifier] = { nullptr, {}, std::move(factory) };
+}
+
+std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryView(const std::string& kind,
+    const std::string& reuseIdentifier, const IndexPath&)
+{
+    requireMainThread("UICollectionView.dequeueReusableSupplementaryView");
+    auto found = m_supplementaryRegistrations.find(kind + "/" + reuseIdentifier);
+    if (found == m_supplementaryRegistrations.end())
+        Foundation::fatalError("could not dequeue a view of kind: " + kind + " with identifier " + reuseIdentifier
+                               + " - must register a nib or a class for the identifier or connect a prototype cell in "
+                                 "a storyboard");
+    std::shared_ptr<UICollectionReusableView> view;
+    if (found->second.nib) {
+        auto objects = found->second.nib->instantiate();
+        if (objects.size() == 1)
+            view = objects.front().as<UICollectionReusableView>();
+        if (!view)
+            Foundation::fatalError("invalid nib registered for identifier (" + reuseIdentifier
+                                   + ") - nib must contain exactly one top level object which must be a "
+                                     "UICollectionReusableView instance");
+    } else {
+        view = found->second.viewFactory(CGRect::zero());
+        QS_CHECK(view != nullptr, "UICollectionView: the view class registered for " + reuseIdentifier + " made no view");
+    }
+    view->setReuseIdentifier(reuseIdentifier);
+    return view;
 }
 
 void UICollectionView::reloadData()
@@ -164,10 +212,10 @@ long UICollectionView::numberOfItemsInSection(long section)
 void UICollectionView::prepareLayoutIfNeeded()
 {
     refreshCountsIfNeeded();
-    CGFloat width = bounds().width();
-    if (m_layout->needsPrepare() || width != m_preparedWidth) {
+    CGSize size = bounds().size;
+    if (m_layout->needsPrepare() || size != m_preparedSize) {
         m_layout->m_needsPrepare = false;
-        m_preparedWidth = width;
+        m_preparedSize = size;
         m_layout->prepare();
     }
 }

@@ -109,6 +109,22 @@ public:
     // A recycled cell for the identifier, or a new one; unregistered identifiers stop the app.
     std::shared_ptr<UICollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath&);
 
+    // Supplementary views (headers, footers) of a kind. The flow layout here
+    // places none, so these only register and make them.
+    static constexpr const char* elementKindSectionHeader = "UICollectionElementKindSectionHeader";
+    static constexpr const char* elementKindSectionFooter = "UICollectionElementKindSectionFooter";
+    using ReusableViewFactory = std::function<std::shared_ptr<UICollectionReusableView>(CGRect frame)>;
+    void registerNibForSupplementaryView(std::shared_ptr<UINib> nib, const std::string& kind, const std::string& reuseIdentifier);
+    void registerClassForSupplementaryView(ReusableViewFactory factory, const std::string& kind, const std::string& reuseIdentifier);
+    template<typename View>
+    void registerClassForSupplementaryView(const std::string& kind, const std::string& reuseIdentifier)
+    {
+        registerClassForSupplementaryView(
+            [](CGRect frame) -> std::shared_ptr<UICollectionReusableView> { return View::create(frame); }, kind, reuseIdentifier);
+    }
+    std::shared_ptr<UICollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,
+        const std::string& reuseIdentifier, const IndexPath&);
+
     void reloadData();
     long numberOfSections();
     long numberOfItemsInSection(long section);
@@ -157,6 +173,7 @@ private:
     struct Registration {
         std::shared_ptr<UINib> nib;
         CellFactory factory;
+        ReusableViewFactory viewFactory;
     };
 
     void refreshCountsIfNeeded();
@@ -176,7 +193,8 @@ private:
     std::vector<long> m_counts;
     bool m_countsValid { false };
     bool m_reloadPending { false };
-    CGFloat m_preparedWidth { -1 };
+    CGSize m_preparedSize { -1, -1 };
+    std::map<std::string, Registration> m_supplementaryRegistrations; // by "<kind>/<identifier>"
     UIEdgeInsets m_contentInset;
     bool m_allowsSelection { true };
     bool m_allowsMultipleSelection { false };

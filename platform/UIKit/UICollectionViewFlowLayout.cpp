@@ -69,6 +69,20 @@ UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSect
     return result;
 }
 
+UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSectionHorizontally(CGFloat height,
+    CGFloat left, const SectionMetrics& metrics)
+{
+    // Lay out the transposed section, then transpose the result back.
+    SectionMetrics transposed { { metrics.inset.left, metrics.inset.top, metrics.inset.right, metrics.inset.bottom },
+        metrics.minimumLineSpacing, metrics.minimumInteritemSpacing, {} };
+    for (auto& size : metrics.itemSizes)
+        transposed.itemSizes.push_back({ size.height, size.width });
+    auto layout = layOutSection(height, left, transposed);
+    for (auto& frame : layout.frames)
+        frame = CGRect::make(frame.origin.y, frame.origin.x, frame.size.height, frame.size.width);
+    return layout;
+}
+
 void UICollectionViewFlowLayout::prepare()
 {
     m_frames.clear();
@@ -77,7 +91,10 @@ void UICollectionViewFlowLayout::prepare()
     if (!collection)
         return;
     auto delegate = std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(collection->delegate());
-    const CGFloat width = collection->bounds().width() - collection->contentInset().left - collection->contentInset().right;
+    const bool horizontal = m_scrollDirection == UICollectionViewScrollDirection::horizontal;
+    const UIEdgeInsets contentInset = collection->contentInset();
+    const CGFloat width = collection->bounds().width() - contentInset.left - contentInset.right;
+    const CGFloat height = collection->bounds().height() - contentInset.top - contentInset.bottom;
 
     CGFloat top = 0;
     const long sections = collection->numberOfSections();
@@ -98,11 +115,11 @@ void UICollectionViewFlowLayout::prepare()
                 size = delegate->sizeForItemAt(*collection, *this, IndexPath(item, section));
             metrics.itemSizes.push_back(size.value_or(m_itemSize));
         }
-        auto layout = layOutSection(width, top, metrics);
+        auto layout = horizontal ? layOutSectionHorizontally(height, top, metrics) : layOutSection(width, top, metrics);
         m_frames.push_back(std::move(layout.frames));
         top = layout.bottom;
     }
-    m_contentSize = { width, top };
+    m_contentSize = horizontal ? CGSize { top, height } : CGSize { width, top };
 }
 
 std::vector<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForElementsIn(CGRect rect) const

@@ -11,8 +11,9 @@
 //
 // Metrics come from the collection view's delegate when it is a
 // UICollectionViewDelegateFlowLayout and answers, otherwise from the layout's
-// own properties. Vertical scrolling only; no headers or footers.
-// Main thread only.
+// own properties. With horizontal scrolling the same rules run with the axes
+// swapped: items fill columns top to bottom, columns follow left to right.
+// No headers or footers. Main thread only.
 #pragma once
 
 #include "UIKit/UICollectionViewLayout.h"
@@ -21,9 +22,14 @@
 
 namespace UIKit {
 
+enum class UICollectionViewScrollDirection { vertical, horizontal };
+
 class UICollectionViewFlowLayout : public UICollectionViewLayout {
 public:
     static std::shared_ptr<UICollectionViewFlowLayout> create();
+
+    UICollectionViewScrollDirection scrollDirection() const { return m_scrollDirection; }
+    void setScrollDirection(UICollectionViewScrollDirection direction) { m_scrollDirection = direction; invalidateLayout(); }
 
     // Defaults as on the platform: 50 x 50 items, 10 points of spacing, no insets.
     CGSize itemSize() const { return m_itemSize; }
@@ -54,11 +60,14 @@ public:
         CGFloat bottom { 0 };
     };
     static SectionLayout layOutSection(CGFloat width, CGFloat top, const SectionMetrics&);
+    // The same for horizontal scrolling: `height` of space, the section beginning at `left`.
+    static SectionLayout layOutSectionHorizontally(CGFloat height, CGFloat left, const SectionMetrics&);
 
 protected:
     UICollectionViewFlowLayout() = default;
 
 private:
+    UICollectionViewScrollDirection m_scrollDirection { UICollectionViewScrollDirection::vertical };
     CGSize m_itemSize { 50, 50 };
     CGFloat m_minimumLineSpacing { 10 };
     CGFloat m_minimumInteritemSpacing { 10 };

@@ -131,6 +131,35 @@ TEST_F(CollectionViewTest, FlowLayoutLinesWrapSpreadAndCentreAsOnThePlatform)
     }
 }
 
+TEST_F(CollectionViewTest, HorizontalFlowFillsColumnsTopToBottom)
+{
+    Flow::SectionMetrics metrics { { 5, 10, 5, 10 }, 20, 4, std::vector<CGSize>(3, CGSize { 30, 40 }) };
+    auto layout = Flow::layOutSectionHorizontally(100, 0, metrics); // 90 points of height: two items a column
+    ASSERT_EQ(layout.frames.size(), 3u);
+    expectRect(layout.frames[0], CGRect::make(10, 5, 30, 40));
+    expectRect(layout.frames[1], CGRect::make(10, 55, 30, 40));
+    expectRect(layout.frames[2], CGRect::make(60, 30, 30, 40)); // a lone item is centred in its column
+    EXPECT_NEAR(layout.bottom, 100, 1e-9);
+
+    auto horizontal = UICollectionViewFlowLayout::create();
+    horizontal->setScrollDirection(UICollectionViewScrollDirection::horizontal);
+    auto collection = UICollectionView::create(CGRect::make(0, 0, 375, 500), horizontal);
+    collection->registerClass<CountingCell>("Tile");
+    collection->setDataSource(grid);
+    collection->setDelegate(grid);
+    EXPECT_EQ(collection->contentSize().height, 500);
+    EXPECT_GT(collection->contentSize().width, 375);
+}
+
+TEST_F(CollectionViewTest, SupplementaryViewsAreMadeFromTheirRegistration)
+{
+    auto collection = makeGrid(CGRect::make(0, 0, 375, 900));
+    collection->registerClassForSupplementaryView<CountingCell>(UICollectionView::elementKindSectionHeader, "Header");
+    auto header = collection->dequeueReusableSupplementaryView(UICollectionView::elementKindSectionHeader, "Header", { 0, 0 });
+    EXPECT_TRUE(std::dynamic_pointer_cast<CountingCell>(header));
+    EXPECT_EQ(header->reuseIdentifier(), "Header");
+}
+
 TEST_F(CollectionViewTest, OnlyVisibleItemsGetCellsAndScrolledOutCellsAreReused)
 {
     grid->items = 20; // ten rows of 191.4 + 24
@@ -219,6 +248,8 @@ TEST_F(CollectionViewDeathTest, PlatformFaultsStopWithItsMessages)
     auto collection = makeGrid(CGRect::make(0, 0, 375, 900));
     EXPECT_DEATH(collection->dequeueReusableCell("Nope", { 0, 0 }),
         "could not dequeue a view of kind: UICollectionElementKindCell with identifier Nope");
+    EXPECT_DEATH(collection->dequeueReusableSupplementaryView(UICollectionView::elementKindSectionFooter, "Nope", { 0, 0 }),
+        "could not dequeue a view of kind: UICollectionElementKindSectionFooter with identifier Nope");
     EXPECT_DEATH(collection->deleteItemsAt({ { 0, 0 } }),
         "Invalid update: invalid number of items in section 0. The number of items contained in an existing section "
         "after the update \\(4\\) must be equal to the number of items contained in that section before the update "
