@@ -12,6 +12,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINib.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
@@ -225,6 +226,14 @@ void registerUIKitClasses(ClassRegistry& registry)
         .property("reuseIdentifier",
             [](UICollectionReusableView& view, const NibValue& value) { view.setReuseIdentifier(value.text()); });
     registry.registerClass<UICollectionViewCell, UICollectionReusableView>("UICollectionViewCell");
+
+    registry.registerClass<UITableViewCell, UIView>("UITableViewCell")
+        .property("reuseIdentifier", [](UITableViewCell& cell, const NibValue& value) { cell.setReuseIdentifier(value.text()); });
+    registry.registerClass<UITableViewHeaderFooterView, UIView>("UITableViewHeaderFooterView")
+        .property("reuseIdentifier",
+            [](UITableViewHeaderFooterView& view, const NibValue& value) { view.setReuseIdentifier(value.text()); });
+    registry.registerClass<UITableView, UIView>("UITableView")
+        .property("rowHeight", [](UITableView& table, const NibValue& value) { table.setRowHeight(value.toDouble()); });
 
     auto flowLayout = [](UICollectionView& collection, const NibValue& value) {
         auto layout = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(collection.collectionViewLayout());

@@ -7,6 +7,7 @@
 #include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UITableViewCell.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
@@ -57,6 +58,10 @@ struct Instantiation {
             std::shared_ptr<UIView> container = parent;
             if (auto cell = object.as<UICollectionViewCell>())
                 container = cell->contentView();
+            else if (auto row = object.as<UITableViewCell>())
+                container = row->contentView();
+            else if (auto header = object.as<UITableViewHeaderFooterView>())
+                container = header->contentView();
             for (auto& childDescription : description.children) {
                 AnyObject child = make(childDescription);
                 auto childView = child.as<UIView>();
