@@ -3,6 +3,7 @@
 #include "Foundation/Check.h"
 #include "Foundation/Console.h"
 #include "Foundation/RunLoop.h"
+#include "UIKit/ClassRegistry.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
@@ -83,6 +84,10 @@ void UIViewController::setView(std::shared_ptr<UIView> view)
 
 void UIViewController::loadView()
 {
+    // The class registry installs the nib loader when it is first used; make
+    // sure it has been, so a nib name is never silently ignored.
+    if (m_nibName && !nibLoaderSlot())
+        ClassRegistry::shared();
     if (m_nibName && nibLoaderSlot()) {
         if (auto view = nibLoaderSlot()(*this, *m_nibName)) {
             setView(std::move(view));

@@ -1,0 +1,133 @@
+#include "UIKit/HostHeadless.h"
+
+#include "Foundation/Check.h"
+#include "Foundation/RunLoop.h"
+#include "UIKit/HostAutomationDump.h"
+#include "UIKit/MainThread.h"
+#include "UIKit/UIApplication.h"
+
+#include <cmath>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
+namespace UIKit {
+
+namespace {
+
+// The host that a signal should end; main thread only.
+HeadlessHost* s_runningHost = nullptr;
+
+Foundation::Error automationError(std::string message)
+{
+    return Foundation::Error::make("QuillscopeAutomation", 1, std::move(message));
+}
+
+} // namespace
+
+std::unique_ptr<HeadlessHost> HeadlessHost::create(HostOptions options)
+{
+    requireMainThread("HeadlessHost.init");
+    return std::unique_ptr<HeadlessHost>(new HeadlessHost(std::move(options)));
+}
+
+HeadlessHost::HeadlessHost(HostOptions options)
+    : m_options(std::move(options))
+    , m_channel(AutomationChannel::create())
+{
+    registerCommands();
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    m_channel->close();
+    if (s_runningHost == this)
+        s_runningHost = nullptr;
+}
+
+void HeadlessHost::registerCommands()
+{
+    m_channel->registerCommand("dump", [](const AutomationChannel::Request&) -> Foundation::Result<AutomationChannel::Answer> {
+        return automationDumpOfKeyWindow();
+    });
+
+    m_channel->registerCommand("run", [](const AutomationChannel::Request& request) -> Foundation::Result<AutomationChannel::Answer> {
+        auto field = request.find("seconds");
+        auto seconds = field == request.end() ? std::nullopt : field->second.asDouble();
+        if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+            return automationError("\"seconds\" must be a number of seconds, 0 or more");
+        auto& loop = Foundation::RunLoop::main();
+        auto start = loop.now();
+        loop.runFor(Foundation::Seconds(*seconds));
+        return AutomationChannel::Answer {
+            { "clock", loop.clockKind() == Foundation::ClockKind::Virtual ? "virtual" : "real" },
+            { "elapsed", (loop.now() - start).count() },
+        };
+    });
+
+    m_channel->registerCommand("quit", [this](const AutomationChannel::Request&) -> Foundation::Result<AutomationChannel::Answer> {
+        requestQuit(0);
+        return AutomationChannel::Answer {};
+    });
+}
+
+void HeadlessHost::requestQuit(int status)
+{
+    requireMainThread("HeadlessHost.requestQuit");
+    if (m_quit)
+        return;
+    m_quit = true;
+    m_status = status;
+    Foundation::RunLoop::main().stop();
+}
+
+void HeadlessHost::watchSignals()
+{
+    // SIGINT and SIGTERM end the app through the run loop, so that it ends
+    // the same way as on "quit". Blocked here, before the app starts its own
+    // threads, and taken by one thread that waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+        return;
+    std::thread([signals] {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) { }
+        Foundation::RunLoop::main().dispatch([] {
+            if (s_runningHost)
+                s_runningHost->requestQuit(0);
+        });
+    }).detach();
+}
+
+int HeadlessHost::run(UIApplication& application)
+{
+    requireMainThread("HeadlessHost.run");
+    QS_CHECK(Foundation::RunLoop::main().clockKind() == m_options.clock,
+        "HeadlessHost: the main run loop was set up with another clock");
+    s_runningHost = this;
+    watchSignals();
+
+    launch(application);
+
+    if (m_options.automation == AutomationInput::StandardInput) {
+        m_channel->startReading(0, [this] { requestQuit(0); });
+    }
+
+    auto& loop = Foundation::RunLoop::main();
+    while (!m_quit) {
+        if (loop.clockKind() == Foundation::ClockKind::Real)
+            loop.run();
+        else
+            loop.runUntil([this] { return m_quit; }, Foundation::Seconds(3600));
+    }
+
+    application.terminate();
+    m_channel->close();
+    s_runningHost = nullptr;
+    return m_status;
+}
+
+} // namespace UIKit

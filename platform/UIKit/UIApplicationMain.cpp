@@ -1,0 +1,79 @@
+#include "UIKit/UIApplicationMain.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/Check.h"
+#include "Foundation/RunLoop.h"
+#include "UIKit/ClassRegistry.h"
+#include "UIKit/HostHeadless.h"
+#include "UIKit/HostPort.h"
+#include "UIKit/UIApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace UIKit {
+
+namespace {
+
+bool displayAvailable()
+{
+    for (const char* name : { "WAYLAND_DISPLAY", "DISPLAY" }) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<HostPort> chooseHost(const HostOptions& options)
+{
+    if (options.kind == HostKind::Headless)
+        return HeadlessHost::create(options);
+    if (!HostPort::desktopHost()) {
+        std::fprintf(stderr, "quillscope: the desktop window is not built yet; running headless\n");
+        return HeadlessHost::create(options);
+    }
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "quillscope: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless\n");
+        return HeadlessHost::create(options);
+    }
+    return HostPort::desktopHost()(options);
+}
+
+} // namespace
+
+int UIApplicationMain(int argc, char** argv, std::optional<std::string> principalClassName,
+    std::optional<std::string> delegateClassName)
+{
+    auto options = HostOptions::parse(argc, argv);
+    Foundation::RunLoop::setUpMain(options.clock);
+
+    UIApplication::setClassFactory([](const std::string& name) {
+        return ClassRegistry::shared().instantiate(name).as<UIResponder>();
+    });
+    UISceneManifest::shared().load(Foundation::Value(Foundation::Bundle::main().infoDictionary()));
+
+    std::shared_ptr<UIApplication> application;
+    if (principalClassName) {
+        application = std::dynamic_pointer_cast<UIApplication>(UIApplication::instantiate(*principalClassName));
+        if (!application)
+            Foundation::fatalError("Unable to instantiate the UIApplication subclass instance. No class named "
+                + *principalClassName + " is loaded.");
+    } else {
+        application = UIApplication::create();
+    }
+    UIApplication::setShared(application);
+
+    if (delegateClassName) {
+        auto delegate = std::dynamic_pointer_cast<UIApplicationDelegate>(UIApplication::instantiate(*delegateClassName));
+        if (!delegate)
+            Foundation::fatalError("Unable to instantiate the UIApplication delegate instance. No class named "
+                + *delegateClassName + " is loaded.");
+        application->setDelegate(std::move(delegate));
+    }
+
+    auto host = chooseHost(options);
+    return host->run(*application);
+}
+
+} // namespace UIKit
