@@ -74,6 +74,9 @@ Fixture& fixture(std::size_t size)
     if (!db.commitWrite())
         std::abort();
     sqlite3_open_v2(configuration.fileURL.c_str(), &f.bare, SQLITE_OPEN_READONLY, nullptr);
+    // The same page access as the store's own connection, so that the
+    // comparison shows the store's overhead rather than a different I/O path.
+    sqlite3_exec(f.bare, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     return f;
 }
 
