@@ -275,8 +275,10 @@ void ScriptedWebPage::terminateContentProcess()
         if (evaluation.completion)
             evaluation.completion(std::nullopt, Foundation::Error::make(WKErrorDomain, WKErrorWebContentProcessTerminated, "The web content process was terminated"));
     }
-    if (auto c = client())
+    if (auto c = client()) {
+        c->pageURLDidChange(std::nullopt);
         c->pageContentProcessDidTerminate();
+    }
 }
 
 } // namespace WebKit

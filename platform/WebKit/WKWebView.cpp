@@ -7,6 +7,8 @@
 #include "WebKit/PictureInPicturePresenter.h"
 #include "WebKit/WKScriptMessage.h"
 
+#include <utility>
+
 namespace WebKit {
 
 namespace {
@@ -223,6 +225,8 @@ void WKWebView::startTimeout(Foundation::TimeInterval seconds)
     cancelTimeout();
     std::uint64_t loadID = ++m_loadID;
     m_loadCommitted = false;
+    m_loadStarted = false;
+    m_stopWhenStarted = false;
     if (!(seconds > 0))
         return;
     std::weak_ptr<WKWebView> weakSelf = sharedWebView();
@@ -245,7 +249,12 @@ void WKWebView::timeoutFired(std::uint64_t loadID)
     m_timeoutEntry.reset();
     if (loadID != m_loadID || m_loadCommitted)
         return;
-    m_page->stopLoading();
+    // An engine may drop a stop that comes before it has started the load
+    // (WebKitGTK does while it launches its web process); stop it then.
+    if (m_loadStarted)
+        m_page->stopLoading();
+    else
+        m_stopWhenStarted = true;
     m_lastLoadError = Foundation::Error::make("NSURLErrorDomain", -1001, "The request timed out.");
 }
 
@@ -264,6 +273,13 @@ void WKWebView::engineTitleDidChange(std::optional<std::string> text)
 
 void WKWebView::engineLoadDidChange(WebEngineLoadEvent event)
 {
+    if (event == WebEngineLoadEvent::started) {
+        m_loadStarted = true;
+        if (std::exchange(m_stopWhenStarted, false)) {
+            m_page->stopLoading();
+            return;
+        }
+    }
     if (event == WebEngineLoadEvent::committed) {
         m_loadCommitted = true;
         cancelTimeout();

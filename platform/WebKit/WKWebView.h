@@ -15,9 +15,10 @@
 //    evaluateJavaScript calls is running and the page was handling it as a
 //    user action, and only when the configuration allows picture-in-picture.
 //    A page that asks by itself (a timer, its own click handler) gets nothing;
-//  - a crashed web content process: the view stays usable; evaluations that
-//    were running fail, `url` and `title` keep their values, and the next
-//    load or reload starts a fresh process.
+//  - a crashed web content process: the view stays usable and blank;
+//    evaluations that were running fail, `url` changes to none (the engine
+//    no longer shows that address), and reload() or the next load starts a
+//    fresh process that loads the page again.
 //
 // The background colour is handed to the engine as well (the page's own
 // background shows it until the page paints). Main thread only.
@@ -114,6 +115,8 @@ private:
     std::optional<std::uint64_t> m_timeoutEntry;
     std::uint64_t m_loadID { 0 };
     bool m_loadCommitted { true };
+    bool m_loadStarted { true };
+    bool m_stopWhenStarted { false };
     int m_runningEvaluations { 0 };
 };
 

@@ -243,11 +243,12 @@ TEST_F(WKWebViewTest, ACrashedContentProcessFailsRunningEvaluationsAndTheViewSta
     page.terminateContentProcess();
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->code, WKErrorWebContentProcessTerminated);
-    EXPECT_EQ(webView->url()->absoluteString(), "https://a.example.com/");
+    EXPECT_FALSE(webView->url().has_value());
     EXPECT_EQ(webView->runningEvaluationCount(), 0);
 
     webView->reload();
     advance(0);
+    EXPECT_EQ(webView->url()->absoluteString(), "https://a.example.com/");
     std::optional<Value> result;
     webView->evaluateJavaScript("1", [&](auto value, auto) { result = value; });
     advance(0);

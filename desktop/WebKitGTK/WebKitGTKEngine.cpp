@@ -1,0 +1,433 @@
+#include "WebKitGTK/WebKitGTKEngine.h"
+
+#include "WebKitGTK/GRefPtr.h"
+#include "WebKitGTK/WebKitGTKValueConversion.h"
+
+#include "Foundation/Check.h"
+#include "Foundation/Console.h"
+#include "Foundation/Paths.h"
+#include "Foundation/RunLoop.h"
+
+#include <webkit/webkit.h>
+
+#include <map>
+
+namespace Desktop {
+
+namespace {
+
+// The isolated world that carries presentation requests to the engine. Page
+// scripts run in the default world and cannot see its handler.
+constexpr const char* s_hostWorld = "quillscope-host";
+constexpr const char* s_presentationHandler = "quillscopePresentation";
+constexpr const char* s_presentationEvent = "quillscope-presentation-request";
+
+// Supplies webkitSetPresentationMode and its companions to every frame, in
+// the page world, before the page's own scripts run. A call only announces
+// itself with an event on the video; the host world listens for it.
+constexpr const char* s_presentationPageScript = R"JS((function () {
+    if (typeof HTMLVideoElement === 'undefined' || 'webkitSetPresentationMode' in HTMLVideoElement.prototype)
+        return;
+    var modes = ['inline', 'picture-in-picture', 'fullscreen'];
+    var eventName = 'quillscope-presentation-request';
+    var EventType = CustomEvent;
+    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSetPresentationMode', {
+        configurable: true, writable: true, enumerable: true,
+        value: function webkitSetPresentationMode(mode) {
+            mode = String(mode);
+            if (modes.indexOf(mode) < 0)
+                throw new TypeError('The provided value \'' + mode + '\' is not a valid enum value of type VideoPresentationMode.');
+            this.dispatchEvent(new EventType(eventName, { detail: mode }));
+        }
+    });
+    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSupportsPresentationMode', {
+        configurable: true, writable: true, enumerable: true,
+        value: function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; }
+    });
+    Object.defineProperty(HTMLVideoElement.prototype, 'webkitPresentationMode', {
+        configurable: true, enumerable: true,
+        get: function () { return 'inline'; }
+    });
+})();)JS";
+
+// Runs in the host world of every frame: turns the page's event into a
+// message for the engine, with what the engine needs to judge it.
+constexpr const char* s_presentationHostScript = R"JS((function () {
+    var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillscopePresentation;
+    if (!handler)
+        return;
+    document.addEventListener('quillscope-presentation-request', function (event) {
+        var video = event.target;
+        if (!(video instanceof HTMLVideoElement) || video.ownerDocument !== document)
+            return;
+        var mode = typeof event.detail === 'string' ? event.detail : '';
+        handler.postMessage({
+            mode: mode,
+            source: String(video.currentSrc || video.getAttribute('src') || ''),
+            topDocument: window === window.top,
+            firstVideo: document.querySelector('video') === video,
+            userActivation: !!(navigator.userActivation && navigator.userActivation.isActive)
+        });
+    }, true);
+})();)JS";
+
+Foundation::Error errorFrom(const GError* error)
+{
+    return Foundation::Error::make(g_quark_to_string(error->domain), error->code, error->message ? error->message : "");
+}
+
+std::optional<std::string> optionalText(const char* text)
+{
+    if (!text || !*text)
+        return std::nullopt;
+    return std::string(text);
+}
+
+class WebKitGTKPage;
+
+struct EvaluationContext {
+    WebKit::JavaScriptCompletion completion;
+};
+
+class WebKitGTKPage final : public WebKit::WebEnginePage {
+public:
+    WebKitGTKPage(WebKitNetworkSession* session, const WebKitGTKEngineOptions& options, std::weak_ptr<WebKit::WebEnginePageClient> client)
+        : m_client(std::move(client))
+        , m_cancellable(adoptGRef(g_cancellable_new()))
+    {
+        m_view = adoptGRef(GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+        WebKitWebView* view = webView();
+        m_contentManager = GRefPtr<WebKitUserContentManager>(webkit_web_view_get_user_content_manager(view));
+
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        if (options.hardwareAcceleration == WebKitGTKEngineOptions::HardwareAcceleration::off)
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.consoleMessages == WebKitGTKEngineOptions::ConsoleMessages::printed);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+        g_signal_connect(view, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { static_cast<WebKitGTKPage*>(self)->uriChanged(); }), this);
+        g_signal_connect(view, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { static_cast<WebKitGTKPage*>(self)->titleChanged(); }), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) { static_cast<WebKitGTKPage*>(self)->loadChanged(event); }), this);
+        g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self) -> gboolean {
+            static_cast<WebKitGTKPage*>(self)->loadFailed(uri, error);
+            return TRUE; // no built-in error page: a failed load shows nothing, as on the platform
+        }), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+            static_cast<WebKitGTKPage*>(self)->processTerminated(reason);
+        }), this);
+
+        webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), s_presentationHandler, s_hostWorld);
+        std::string signal = std::string("script-message-received::") + s_presentationHandler;
+        g_signal_connect(m_contentManager.get(), signal.c_str(), G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer self) {
+            static_cast<WebKitGTKPage*>(self)->presentationMessage(value);
+        }), this);
+        addEngineScripts();
+    }
+
+    ~WebKitGTKPage() override
+    {
+        g_cancellable_cancel(m_cancellable.get());
+        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+        g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
+        for (const auto& [name, id] : m_handlerSignals) {
+            g_signal_handler_disconnect(m_contentManager.get(), id);
+            webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), nullptr);
+        }
+        webkit_web_view_stop_loading(webView());
+        if (GtkWidget* parent = gtk_widget_get_parent(m_view.get()); parent && GTK_IS_WINDOW(parent))
+            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    }
+
+    GtkWidget* widget() const { return m_view.get(); }
+    WebKitWebView* webView() const { return WEBKIT_WEB_VIEW(m_view.get()); }
+
+    void applyMediaSettings(const WebKit::WebEngineMediaSettings& media) override
+    {
+        WebKitSettings* settings = webkit_web_view_get_settings(webView());
+        webkit_settings_set_media_playback_allows_inline(settings, media.allowsInlineMediaPlayback);
+        webkit_settings_set_media_playback_requires_user_gesture(settings, media.mediaTypesRequiringUserActionForPlayback != WebKit::WKAudiovisualMediaTypes::none);
+    }
+
+    void load(const WebKit::WebEngineLoadRequest& request) override
+    {
+        auto uriRequest = adoptGRef(webkit_uri_request_new(request.url.c_str()));
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
+            for (const auto& [name, value] : request.headers)
+                soup_message_headers_replace(headers, name.c_str(), value.c_str());
+            if (request.cachePolicy == WebKit::WebEngineCachePolicy::reloadIgnoringLocalCacheData) {
+                soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+                soup_message_headers_replace(headers, "Pragma", "no-cache");
+            }
+        }
+        webkit_web_view_load_request(webView(), uriRequest.get());
+    }
+
+    void loadHTML(const std::string& html, const std::string& baseURL) override
+    {
+        webkit_web_view_load_html(webView(), html.c_str(), baseURL.c_str());
+    }
+
+    void stopLoading() override { webkit_web_view_stop_loading(webView()); }
+    void goBack() override { webkit_web_view_go_back(webView()); }
+    void goForward() override { webkit_web_view_go_forward(webView()); }
+    void reload() override { webkit_web_view_reload(webView()); }
+    bool canGoBack() const override { return webkit_web_view_can_go_back(webView()); }
+    bool canGoForward() const override { return webkit_web_view_can_go_forward(webView()); }
+    bool isLoading() const override { return webkit_web_view_is_loading(webView()); }
+
+    void evaluateJavaScript(const std::string& source, WebKit::JavaScriptCompletion completion) override
+    {
+        auto* context = new EvaluationContext { std::move(completion) };
+        webkit_web_view_evaluate_javascript(webView(), source.data(), gssize(source.size()), nullptr, nullptr, m_cancellable.get(),
+            +[](GObject* object, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<EvaluationContext> context(static_cast<EvaluationContext*>(data));
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+                if (!context->completion) {
+                    if (value)
+                        g_object_unref(value);
+                    g_clear_error(&error);
+                    return;
+                }
+                if (error) {
+                    Foundation::Error failure = errorFrom(error);
+                    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                        failure = Foundation::Error::make(WebKit::WKErrorDomain, WebKit::WKErrorWebViewInvalidated, "The WKWebView was invalidated");
+                    else if (error->domain == WEBKIT_JAVASCRIPT_ERROR)
+                        failure = Foundation::Error::make(WebKit::WKErrorDomain, WebKit::WKErrorJavaScriptExceptionOccurred, error->message);
+                    g_error_free(error);
+                    context->completion(std::nullopt, std::move(failure));
+                    return;
+                }
+                BridgedJSValue bridged = bridgeJSValue(value);
+                g_object_unref(value);
+                switch (bridged.kind) {
+                case JSValueBridging::bridged:
+                    context->completion(std::move(bridged.value), std::nullopt);
+                    break;
+                case JSValueBridging::undefinedValue:
+                    context->completion(std::nullopt, std::nullopt);
+                    break;
+                case JSValueBridging::unsupported:
+                    context->completion(std::nullopt, Foundation::Error::make(WebKit::WKErrorDomain, WebKit::WKErrorJavaScriptResultTypeIsUnsupported, "JavaScript execution returned a result of an unsupported type"));
+                    break;
+                }
+            },
+            context);
+    }
+
+    void addUserScript(const WebKit::WebEngineUserScript& script) override
+    {
+        auto frames = script.frames == WebKit::WKUserScriptFrames::allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        auto time = script.injectionTime == WebKit::WKUserScriptInjectionTime::atDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+        WebKitUserScript* userScript = webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_contentManager.get(), userScript);
+        webkit_user_script_unref(userScript);
+    }
+
+    void removeAllUserScripts() override
+    {
+        webkit_user_content_manager_remove_all_scripts(m_contentManager.get());
+        addEngineScripts();
+    }
+
+    void addScriptMessageHandler(const std::string& name) override
+    {
+        if (m_handlerSignals.contains(name) || name == s_presentationHandler)
+            return;
+        if (!webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), name.c_str(), nullptr))
+            return;
+        struct Binding {
+            WebKitGTKPage* page;
+            std::string name;
+        };
+        std::string signal = "script-message-received::" + name;
+        gulong id = g_signal_connect_data(m_contentManager.get(), signal.c_str(), G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
+            auto* binding = static_cast<Binding*>(data);
+            binding->page->scriptMessage(binding->name, value);
+        }), new Binding { this, name }, +[](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));
+        m_handlerSignals.emplace(name, id);
+    }
+
+    void removeScriptMessageHandler(const std::string& name) override
+    {
+        auto it = m_handlerSignals.find(name);
+        if (it == m_handlerSignals.end())
+            return;
+        g_signal_handler_disconnect(m_contentManager.get(), it->second);
+        webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), nullptr);
+        m_handlerSignals.erase(it);
+    }
+
+    void setBackgroundColor(const UIKit::UIColor& color) override
+    {
+        GdkRGBA rgba { float(color.red()), float(color.green()), float(color.blue()), float(color.alpha()) };
+        webkit_web_view_set_background_color(webView(), &rgba);
+    }
+
+    void terminateContentProcess() { webkit_web_view_terminate_web_process(webView()); }
+
+private:
+    std::shared_ptr<WebKit::WebEnginePageClient> client() const { return m_client.lock(); }
+
+    void addEngineScripts()
+    {
+        WebKitUserScript* pageScript = webkit_user_script_new(s_presentationPageScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_contentManager.get(), pageScript);
+        webkit_user_script_unref(pageScript);
+        WebKitUserScript* hostScript = webkit_user_script_new_for_world(s_presentationHostScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, s_hostWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_contentManager.get(), hostScript);
+        webkit_user_script_unref(hostScript);
+    }
+
+    void uriChanged()
+    {
+        if (auto c = client())
+            c->pageURLDidChange(optionalText(webkit_web_view_get_uri(webView())));
+    }
+
+    void titleChanged()
+    {
+        if (auto c = client())
+            c->pageTitleDidChange(optionalText(webkit_web_view_get_title(webView())));
+    }
+
+    void loadChanged(WebKitLoadEvent event)
+    {
+        auto c = client();
+        if (!c)
+            return;
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            c->pageLoadDidChange(WebKit::WebEngineLoadEvent::started);
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            c->pageLoadDidChange(WebKit::WebEngineLoadEvent::redirected);
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            c->pageLoadDidChange(WebKit::WebEngineLoadEvent::committed);
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            c->pageLoadDidChange(WebKit::WebEngineLoadEvent::finished);
+            break;
+        }
+    }
+
+    void loadFailed(const char* uri, GError* error)
+    {
+        if (auto c = client())
+            c->pageLoadDidFail(uri ? uri : "", errorFrom(error));
+    }
+
+    void processTerminated(WebKitWebProcessTerminationReason reason)
+    {
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+            : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                 : "was terminated by the app";
+        Foundation::systemLog(std::string("WebKitGTK: web content process ") + why);
+        if (auto c = client())
+            c->pageContentProcessDidTerminate();
+    }
+
+    void scriptMessage(const std::string& name, JSCValue* value)
+    {
+        BridgedJSValue bridged = bridgeJSValue(value);
+        if (bridged.kind == JSValueBridging::unsupported)
+            return;
+        if (auto c = client())
+            c->pageDidReceiveScriptMessage(name, bridged.value);
+    }
+
+    void presentationMessage(JSCValue* value)
+    {
+        BridgedJSValue bridged = bridgeJSValue(value);
+        const auto* body = bridged.value.asDictionary();
+        if (!body)
+            return;
+        auto text = [&](const char* key) {
+            const Foundation::Value* v = bridged.value.find(key);
+            return v && v->asString() ? *v->asString() : std::string();
+        };
+        auto flag = [&](const char* key) {
+            const Foundation::Value* v = bridged.value.find(key);
+            return v && v->isBool() && *v->asBool();
+        };
+        WebKit::WebEnginePresentationRequest request;
+        request.mode = text("mode");
+        request.videoSource = text("source");
+        request.inTopDocument = flag("topDocument");
+        request.isFirstVideoOfDocument = flag("firstVideo");
+        request.hadUserActivation = flag("userActivation");
+        if (auto c = client())
+            c->pageDidRequestPresentation(request);
+    }
+
+    std::weak_ptr<WebKit::WebEnginePageClient> m_client;
+    GRefPtr<GCancellable> m_cancellable;
+    GRefPtr<GtkWidget> m_view;
+    GRefPtr<WebKitUserContentManager> m_contentManager;
+    std::map<std::string, gulong> m_handlerSignals;
+};
+
+} // namespace
+
+struct WebKitGTKEngine::Private {
+    GRefPtr<WebKitNetworkSession> session;
+};
+
+WebKitGTKEngine::WebKitGTKEngine(WebKitGTKEngineOptions options)
+    : m_options(options)
+    , m_private(std::make_unique<Private>())
+{
+}
+
+WebKitGTKEngine::~WebKitGTKEngine() = default;
+
+Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::create(WebKitGTKEngineOptions options)
+{
+    QS_CHECK(Foundation::RunLoop::isMainThread(), "WebKitGTKEngine made off the main thread");
+    if (!gtk_is_initialized() && !gtk_init_check())
+        return Foundation::Error::make("WebKitGTKEngine", 1, "GTK could not open a display");
+    Foundation::RunLoop::main().attachToGLibMainContext();
+
+    std::shared_ptr<WebKitGTKEngine> engine(new WebKitGTKEngine(options));
+    if (options.storage == WebKitGTKEngineOptions::Storage::ephemeral) {
+        engine->m_private->session = adoptGRef(webkit_network_session_new_ephemeral());
+    } else {
+        auto data = (Foundation::Paths::dataDirectory() / "WebKit").string();
+        auto cache = (Foundation::Paths::cacheDirectory() / "WebKit").string();
+        engine->m_private->session = adoptGRef(webkit_network_session_new(data.c_str(), cache.c_str()));
+    }
+    return engine;
+}
+
+Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::install(WebKitGTKEngineOptions options)
+{
+    auto engine = create(options);
+    if (engine)
+        WebKit::WebEngine::setShared(engine.value());
+    return engine;
+}
+
+std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr<WebKit::WebEnginePageClient> client)
+{
+    return std::make_unique<WebKitGTKPage>(m_private->session.get(), m_options, std::move(client));
+}
+
+GtkWidget* WebKitGTKEngine::widget(WebKit::WebEnginePage& page)
+{
+    auto* gtkPage = dynamic_cast<WebKitGTKPage*>(&page);
+    QS_CHECK(gtkPage, "WebKitGTKEngine::widget: not a WebKitGTK page");
+    return gtkPage->widget();
+}
+
+void WebKitGTKEngine::terminateContentProcess(WebKit::WebEnginePage& page)
+{
+    auto* gtkPage = dynamic_cast<WebKitGTKPage*>(&page);
+    QS_CHECK(gtkPage, "WebKitGTKEngine::terminateContentProcess: not a WebKitGTK page");
+    gtkPage->terminateContentProcess();
+}
+
+} // namespace Desktop

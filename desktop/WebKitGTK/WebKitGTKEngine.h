@@ -1,0 +1,68 @@
+// WebKitGTKEngine: the web-engine port on WebKitGTK 6.0 (GTK 4), the engine
+// the app's web views run on in the desktop host and in integration tests.
+//
+// Each page is one WebKitWebView with its own user content manager, so the
+// scripts and message handlers of one web view never leak into another. The
+// page world sees exactly the handlers the app registers
+// (window.webkit.messageHandlers.<name>.postMessage).
+//
+// HTMLVideoElement.webkitSetPresentationMode does not exist in WebKitGTK; the
+// engine supplies it to every frame. A call is handed, through a handler
+// that lives in an isolated script world the page cannot reach, to the page
+// client as a presentation request, together with whether the page was
+// handling a user action (the app's evaluated scripts count as one, as they
+// do in WebKit). Whether to honour it is the web view's decision.
+//
+// The engine sets up GTK on first use (it needs a display: X11 or Wayland,
+// Xvfb in tests) and hands the main run loop to GLib's main context, so page
+// events and the app's own work share one loop. Main thread only.
+//
+// Running as root in a container: WebKitGTK's bubblewrap sandbox may refuse to
+// start there; WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 in the environment
+// turns it off (see tests/desktop/README.md for what works on our CI).
+#pragma once
+
+#include "Foundation/Error.h"
+#include "WebKit/WebEngine.h"
+
+#include <memory>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace Desktop {
+
+struct WebKitGTKEngineOptions {
+    // Ephemeral: cookies, caches and storage live in memory only (tests).
+    // Persistent: below the app's data and cache directories.
+    enum class Storage { ephemeral, persistent } storage { Storage::persistent };
+    // Off: software rendering only (Xvfb, machines without a GPU).
+    enum class HardwareAcceleration { automatic, off } hardwareAcceleration { HardwareAcceleration::automatic };
+    // Copies the page's console messages to standard output (debugging).
+    enum class ConsoleMessages { hidden, printed } consoleMessages { ConsoleMessages::hidden };
+};
+
+class WebKitGTKEngine final : public WebKit::WebEngine {
+public:
+    // Fails when GTK cannot open a display.
+    static Foundation::Result<std::shared_ptr<WebKitGTKEngine>> create(WebKitGTKEngineOptions = {});
+    // Makes a new engine the one new web views use (WebKit::WebEngine::shared()).
+    static Foundation::Result<std::shared_ptr<WebKitGTKEngine>> install(WebKitGTKEngineOptions = {});
+
+    ~WebKitGTKEngine() override;
+    std::unique_ptr<WebKit::WebEnginePage> createPage(std::weak_ptr<WebKit::WebEnginePageClient>) override;
+
+    // The GTK widget of a page made by this engine, for the window that shows it.
+    static GtkWidget* widget(WebKit::WebEnginePage&);
+    // Ends the page's web content process (for tests of a crashed page).
+    static void terminateContentProcess(WebKit::WebEnginePage&);
+
+    const WebKitGTKEngineOptions& options() const { return m_options; }
+
+private:
+    explicit WebKitGTKEngine(WebKitGTKEngineOptions);
+    struct Private;
+    WebKitGTKEngineOptions m_options;
+    std::unique_ptr<Private> m_private;
+};
+
+} // namespace Desktop

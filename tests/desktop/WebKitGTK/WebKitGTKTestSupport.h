@@ -1,0 +1,149 @@
+// Shared set-up of the WebKitGTK integration tests: the real engine (in
+// memory only, software rendering), web views shown in a window on the
+// display (Xvfb in CI, so timers run at full speed as on a visible page),
+// two loopback servers as two origins, and a recording presenter.
+#pragma once
+
+#include "WebKitGTK/WebKitGTKEngine.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/Value.h"
+#include "WebKit/PictureInPicturePresenter.h"
+#include "WebKit/WKScriptMessage.h"
+#include "WebKit/WKScriptMessageHandler.h"
+#include "WebKit/WKWebView.h"
+
+#include "LoopbackHttpServer.h"
+#include "QuillTest.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace QuillTesting {
+
+class RecordingMessageHandler : public WebKit::WKScriptMessageHandler {
+public:
+    void didReceiveScriptMessage(const std::shared_ptr<WebKit::WKUserContentController>&,
+        const std::shared_ptr<WebKit::WKScriptMessage>& message) override
+    {
+        bodies.push_back(message->body());
+    }
+    std::vector<Foundation::Value> bodies;
+};
+
+class WebKitGTKTest : public RealTimeQuillTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "WebKitGTK needs a display: run under xvfb-run";
+        Desktop::WebKitGTKEngineOptions options;
+        options.storage = Desktop::WebKitGTKEngineOptions::Storage::ephemeral;
+        options.hardwareAcceleration = Desktop::WebKitGTKEngineOptions::HardwareAcceleration::off;
+        if (std::getenv("QUILLSCOPE_WEBKIT_CONSOLE"))
+            options.consoleMessages = Desktop::WebKitGTKEngineOptions::ConsoleMessages::printed;
+        auto engine = Desktop::WebKitGTKEngine::install(options);
+        ASSERT_TRUE(engine.ok()) << engine.error().localizedDescription();
+        WebKit::PictureInPicturePresenter::setShared(presenter);
+        site.start();
+        otherOrigin.start();
+    }
+
+    void TearDown() override
+    {
+        for (GtkWidget* window : m_windows)
+            gtk_window_destroy(GTK_WINDOW(window));
+        m_windows.clear();
+        WebKit::WebEngine::setShared(nullptr);
+        WebKit::PictureInPicturePresenter::setShared(nullptr);
+    }
+
+    static std::string detectorScript()
+    {
+        auto path = Foundation::Bundle::main().path("VideoDetector", "js");
+        EXPECT_TRUE(path.has_value()) << "VideoDetector.js is not among the resources";
+        std::ifstream file(path.value_or(""));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // A web view in its own window; with `detector`, the video detector and
+    // its handler are installed as the browser screen installs them.
+    std::shared_ptr<WebKit::WKWebView> makeWebView(bool detector = true)
+    {
+        auto webView = WebKit::WKWebView::create();
+        webView->configuration()->setAllowsInlineMediaPlayback(true);
+        webView->configuration()->setAllowsPictureInPictureMediaPlayback(true);
+        webView->configuration()->setMediaTypesRequiringUserActionForPlayback(WebKit::WKAudiovisualMediaTypes::all);
+        if (detector) {
+            auto controller = webView->configuration()->userContentController();
+            controller->addScriptMessageHandler(handler, "videoDetector");
+            controller->addUserScript(WebKit::WKUserScript::create(detectorScript(),
+                WebKit::WKUserScriptInjectionTime::atDocumentEnd, WebKit::WKUserScriptForMainFrameOnly::No));
+        }
+        GtkWidget* window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+        gtk_window_set_child(GTK_WINDOW(window), Desktop::WebKitGTKEngine::widget(webView->enginePage()));
+        gtk_window_present(GTK_WINDOW(window));
+        m_windows.push_back(window);
+        return webView;
+    }
+
+    bool loadAndWait(WebKit::WKWebView& webView, const std::string& url)
+    {
+        webView.load(Foundation::URLRequest(*Foundation::URL::withString(url)));
+        bool started = runUntil([&] { return webView.isLoading(); }, 10);
+        return started && runUntil([&] { return !webView.isLoading(); }, 20);
+    }
+
+    std::optional<Foundation::Value> evaluate(WebKit::WKWebView& webView, const std::string& script,
+        std::optional<Foundation::Error>* errorOut = nullptr)
+    {
+        bool done = false;
+        std::optional<Foundation::Value> value;
+        webView.evaluateJavaScript(script, [&](std::optional<Foundation::Value> result, std::optional<Foundation::Error> error) {
+            value = std::move(result);
+            if (errorOut)
+                *errorOut = std::move(error);
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }, 20)) << "no answer to " << script;
+        return value;
+    }
+
+    // Waits until a report with the count has arrived.
+    bool waitForReport(std::int64_t count, double seconds = 10)
+    {
+        return runUntil([&] {
+            for (const auto& body : handler->bodies) {
+                const Foundation::Value* value = body.find("count");
+                if (value && value->asInteger() == count)
+                    return true;
+            }
+            return false;
+        }, seconds);
+    }
+
+    static std::string page(const std::string& body) { return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>"; }
+    void servePage(LoopbackHttpServer& server, const std::string& path, const std::string& body)
+    {
+        server.route(path, LoopbackHttpServer::Response::ok(page(body), "text/html"));
+    }
+
+    LoopbackHttpServer site;
+    LoopbackHttpServer otherOrigin;
+    std::shared_ptr<RecordingMessageHandler> handler = std::make_shared<RecordingMessageHandler>();
+    std::shared_ptr<WebKit::RecordingPictureInPicturePresenter> presenter = WebKit::RecordingPictureInPicturePresenter::create();
+
+    static constexpr const char* countExpression =
+        "(window.__countVideosAcrossFrames ? window.__countVideosAcrossFrames() : Array.from(document.querySelectorAll('video')).length)";
+
+private:
+    std::vector<GtkWidget*> m_windows;
+};
+
+} // namespace QuillTesting
