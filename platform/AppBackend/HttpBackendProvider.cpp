@@ -89,12 +89,22 @@ void HttpBackendProvider::signInAnonymously(SignInCompletion completion)
         ->resume();
 }
 
+std::shared_ptr<URLSession> HttpBackendProvider::fetchSession(Seconds timeout)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_fetchSession || m_fetchSessionTimeout != timeout) {
+        URLSessionConfiguration configuration;
+        configuration.timeoutIntervalForRequest = timeout.count();
+        configuration.timeoutIntervalForResource = timeout.count();
+        m_fetchSession = URLSession::make(configuration);
+        m_fetchSessionTimeout = timeout;
+    }
+    return m_fetchSession;
+}
+
 void HttpBackendProvider::fetchRemoteConfig(Seconds timeout, FetchCompletion completion)
 {
-    URLSessionConfiguration configuration;
-    configuration.timeoutIntervalForRequest = timeout.count();
-    configuration.timeoutIntervalForResource = timeout.count();
-    auto session = URLSession::make(configuration);
+    auto session = fetchSession(timeout);
     URLRequest request(endpoint("remote-config"), URLRequestCachePolicy::ReloadIgnoringLocalCacheData, timeout.count());
     request.setValue("application/json", "Accept");
     request.setValue(installationID(), "X-Installation-Id");
@@ -113,7 +123,6 @@ void HttpBackendProvider::fetchRemoteConfig(Seconds timeout, FetchCompletion com
             completion(parseRemoteConfigDocument(bodyText(data), source));
         })
         ->resume();
-    session->finishTasksAndInvalidate();
 }
 
 } // namespace AppBackend

@@ -16,6 +16,7 @@
 #include "AppBackend/BackendProvider.h"
 
 #include "Foundation/URL.h"
+#include "Foundation/URLSession.h"
 
 #include <memory>
 #include <mutex>
@@ -35,11 +36,15 @@ public:
 private:
     HttpBackendProvider(Foundation::URL server, std::string projectID);
     std::string installationID();
+    // One session per fetch time-out, kept for later fetches.
+    std::shared_ptr<Foundation::URLSession> fetchSession(Foundation::Seconds timeout);
 
     Foundation::URL m_server;
     std::string m_projectID;
     std::mutex m_mutex;
     std::optional<std::string> m_installationID;
+    std::shared_ptr<Foundation::URLSession> m_fetchSession;
+    Foundation::Seconds m_fetchSessionTimeout { 0 };
 };
 
 } // namespace AppBackend
