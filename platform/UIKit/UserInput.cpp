@@ -1,0 +1,160 @@
+#include "UIKit/UserInput.h"
+
+#include "UIKit/MainThread.h"
+#include "UIKit/UIAlertController.h"
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWindow.h"
+
+#include <functional>
+
+namespace UIKit::UserInput {
+
+namespace {
+
+bool isShown(const std::shared_ptr<UIView>& view)
+{
+    for (auto current = view; current; current = current->superview()) {
+        if (current->isHidden() || current->alpha() < 0.01)
+            return false;
+    }
+    return true;
+}
+
+// Visits the visible views of the hierarchy, front-most first; stops when `visit` answers true.
+bool anyVisibleView(const std::shared_ptr<UIView>& root, const std::function<bool(const std::shared_ptr<UIView>&)>& visit)
+{
+    if (!root || root->isHidden())
+        return false;
+    auto& subviews = root->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (anyVisibleView(*it, visit))
+            return true;
+    }
+    return visit(root);
+}
+
+} // namespace
+
+bool tap(const std::shared_ptr<UIView>& view)
+{
+    requireMainThread("UserInput.tap");
+    if (!view || !isShown(view))
+        return false;
+    for (auto current = view; current; current = current->superview()) {
+        if (!current->isUserInteractionEnabled())
+            return false;
+        if (auto control = std::dynamic_pointer_cast<UIControl>(current))
+            return control->tap();
+        if (auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(current)) {
+            auto collection = std::dynamic_pointer_cast<UICollectionView>(cell->superview());
+            auto indexPath = collection ? collection->indexPathFor(*cell) : std::nullopt;
+            return indexPath && collection->tapItemAt(*indexPath);
+        }
+        if (auto row = std::dynamic_pointer_cast<UITableViewCell>(current)) {
+            auto table = std::dynamic_pointer_cast<UITableView>(row->superview());
+            auto indexPath = table ? table->indexPathFor(*row) : std::nullopt;
+            return indexPath && table->tapRowAt(*indexPath);
+        }
+    }
+    return false;
+}
+
+bool tapAt(const std::shared_ptr<UIWindow>& window, CGPoint point)
+{
+    requireMainThread("UserInput.tapAt");
+    if (!window)
+        return false;
+    return tap(window->hitTest(point));
+}
+
+bool longPress(const std::shared_ptr<UIView>& view, Foundation::Seconds duration)
+{
+    requireMainThread("UserInput.longPress");
+    if (!view || !isShown(view))
+        return false;
+    for (auto current = view; current; current = current->superview()) {
+        for (auto& recognizer : current->gestureRecognizers()) {
+            if (auto press = std::dynamic_pointer_cast<UILongPressGestureRecognizer>(recognizer); press && press->isEnabled())
+                return press->simulatePress(duration);
+        }
+    }
+    return false;
+}
+
+namespace {
+
+std::shared_ptr<UITextField> editingField()
+{
+    return std::dynamic_pointer_cast<UITextField>(UIResponder::currentFirstResponder());
+}
+
+} // namespace
+
+bool typeText(const std::string& text)
+{
+    requireMainThread("UserInput.typeText");
+    auto field = editingField();
+    return field && field->typeText(text);
+}
+
+bool pressReturn()
+{
+    requireMainThread("UserInput.pressReturn");
+    auto field = editingField();
+    if (!field)
+        return false;
+    field->pressReturn();
+    return true;
+}
+
+bool tapBarButton(const std::string& name)
+{
+    requireMainThread("UserInput.tapBarButton");
+    auto window = UIWindow::keyWindow();
+    if (!window)
+        return false;
+    return anyVisibleView(window, [&](const std::shared_ptr<UIView>& view) {
+        auto bar = std::dynamic_pointer_cast<UINavigationBar>(view);
+        if (!bar)
+            return false;
+        if (name == "back")
+            return bar->tapBackButton();
+        auto item = bar->topItem();
+        if (!item)
+            return false;
+        std::vector<std::shared_ptr<UIBarButtonItem>> items = item->leftBarButtonItems();
+        items.insert(items.end(), item->rightBarButtonItems().begin(), item->rightBarButtonItems().end());
+        for (auto& button : items) {
+            if (button->accessibilityIdentifier() == name)
+                return button->tap();
+        }
+        for (auto& button : items) {
+            if (button->title() == name)
+                return button->tap();
+        }
+        return false;
+    });
+}
+
+bool chooseAlertAction(const std::string& title)
+{
+    requireMainThread("UserInput.chooseAlertAction");
+    auto window = UIWindow::keyWindow();
+    if (!window)
+        return false;
+    auto stack = window->presentationStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (auto alert = std::dynamic_pointer_cast<UIAlertController>(*it))
+            return alert->chooseAction(title);
+    }
+    return false;
+}
+
+} // namespace UIKit::UserInput

@@ -1,0 +1,45 @@
+// UserInput: what a user's finger and keyboard do, for the automation
+// channel, end-to-end tests and hosts without real touches.
+//
+// Each call acts on the key window's current screen the way UIKit routes a
+// real event: a tap on a view goes to the nearest control, collection-view
+// item or table row at or above it; a long press to the nearest long-press
+// recogniser; typed text and the return key to the first responder when it
+// is a text field; a bar button by its accessibility identifier or title to
+// the visible navigation bars; an alert button to the topmost presented
+// alert. Every call answers whether anything took the input.
+//
+// Main thread only.
+#pragma once
+
+#include "Foundation/Time.h"
+#include "UIKit/UIGeometry.h"
+
+#include <memory>
+#include <string>
+
+namespace UIKit {
+
+class UIView;
+class UIWindow;
+
+namespace UserInput {
+
+bool tap(const std::shared_ptr<UIView>& view);
+// Hit-tests the point (window coordinates) and taps what is there.
+bool tapAt(const std::shared_ptr<UIWindow>& window, CGPoint point);
+bool longPress(const std::shared_ptr<UIView>& view, Foundation::Seconds duration = Foundation::Seconds(1));
+
+// The first responder, when it is a text field.
+bool typeText(const std::string& text);
+bool pressReturn();
+
+// "back" taps a visible back button; other names match a bar button item's
+// accessibility identifier, then its title.
+bool tapBarButton(const std::string& name);
+// A button of the topmost presented alert or action sheet.
+bool chooseAlertAction(const std::string& title);
+
+} // namespace UserInput
+
+} // namespace UIKit
