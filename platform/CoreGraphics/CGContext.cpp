@@ -1,5 +1,7 @@
 #include "CoreGraphics/CGContext.h"
 
+#include "Foundation/Check.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -122,8 +124,30 @@ void CGContext::draw(const CGImage& image, CGRect rect)
     cairo_restore(m_cr);
 }
 
+std::shared_ptr<CGImage> CGContext::takeImage()
+{
+    QS_CHECK(m_target, "CGContext::takeImage: the bitmap was already taken");
+    cairo_surface_flush(m_target->surface());
+    if (m_opaque == Opaque::Yes) {
+        for (std::size_t y = 0; y < m_height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(m_target->mutableData() + y * m_target->bytesPerRow());
+            for (std::size_t x = 0; x < m_width; ++x)
+                row[x] |= 0xFF000000u;
+        }
+    }
+    m_target->markDirty();
+    // The cairo context keeps its own reference to the surface; drop it so
+    // nothing can draw into a bitmap that is now shared.
+    cairo_destroy(m_cr);
+    cairo_surface_t* placeholder = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    m_cr = cairo_create(placeholder);
+    cairo_surface_destroy(placeholder);
+    return std::move(m_target);
+}
+
 std::shared_ptr<CGImage> CGContext::makeImage() const
 {
+    QS_CHECK(m_target, "CGContext::makeImage: the bitmap was taken");
     cairo_surface_flush(m_target->surface());
     auto copy = CGImage::create(m_width, m_height, m_opaque);
     if (!copy)

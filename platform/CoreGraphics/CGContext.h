@@ -59,6 +59,9 @@ public:
 
     // A copy of the pixels drawn so far; nullptr only when memory runs out.
     std::shared_ptr<CGImage> makeImage() const;
+    // The bitmap itself, without a copy, for a context that is done: drawing
+    // into the context afterwards is a programmer error.
+    std::shared_ptr<CGImage> takeImage();
 
     // For platform drawing code (text, views): the cairo context, with the
     // user-space transform of this context applied.

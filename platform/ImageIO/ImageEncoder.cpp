@@ -72,11 +72,16 @@ Foundation::Result<Foundation::Data> encodeJPEG(const CoreGraphics::CGImage& ima
     if (!turbo.handle)
         return encodeError("no JPEG encoder");
     auto settings = jpegSettingsForQuality(quality);
+    int subsampling = settings.fullChroma ? TJSAMP_444 : TJSAMP_420;
+    // One buffer of the worst-case size up front: letting libjpeg grow its
+    // own would copy a large picture's bytes a dozen times over.
     TurboBuffer output;
-    unsigned long outputSize = 0;
+    unsigned long outputSize = tjBufSize(int(image.width()), int(image.height()), subsampling);
+    if (outputSize == static_cast<unsigned long>(-1) || !(output.bytes = tjAlloc(int(outputSize))))
+        return encodeError("no memory for the JPEG data");
     // The bitmap's own rows, read in place: cairo's ARGB32 on this host is B, G, R, A in memory.
     if (tjCompress2(turbo.handle, image.data(), int(image.width()), int(image.bytesPerRow()), int(image.height()), TJPF_BGRX,
-                    &output.bytes, &outputSize, settings.fullChroma ? TJSAMP_444 : TJSAMP_420, settings.libjpegQuality, 0) != 0)
+                    &output.bytes, &outputSize, subsampling, settings.libjpegQuality, TJFLAG_NOREALLOC) != 0)
         return encodeError(std::string("JPEG encoding: ") + tjGetErrorStr2(turbo.handle));
 
     Foundation::Data data;

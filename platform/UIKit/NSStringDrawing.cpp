@@ -21,9 +21,9 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const UIFont& font)
     if (cr) {
         layout = pango_cairo_create_layout(cr);
     } else {
-        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        layout = pango_layout_new(context);
-        g_object_unref(context);
+        // Measuring needs no destination; one context per thread serves every measurement.
+        thread_local PangoContext* measuring = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        layout = pango_layout_new(measuring);
     }
     // Hinting off and metrics unrounded so that measurements scale evenly
     // with the font size, whatever the destination's resolution.

@@ -3,7 +3,9 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace UIKit {
 
@@ -81,16 +83,32 @@ PangoFontDescription* UIFont::makePangoDescription() const
 
 UIFont::Metrics UIFont::metrics() const
 {
-    std::lock_guard lock(pangoMutex());
-    auto* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    auto* description = makePangoDescription();
-    auto* metrics = pango_context_get_metrics(context, description, nullptr);
-    Metrics result { CGFloat(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
-                     -CGFloat(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE };
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(description);
-    g_object_unref(context);
-    return result;
+    // Asking pango for metrics shapes sample text, which is slow; with hinting
+    // off, metrics scale with the size, so each family and weight is asked
+    // once, at a reference size, and scaled.
+    constexpr CGFloat referenceSize = 1000;
+    using Key = std::pair<std::string, int>;
+    static std::map<Key, Metrics> cache;
+    Metrics reference;
+    {
+        std::lock_guard lock(pangoMutex());
+        Key key { m_family, int(m_weight) };
+        if (auto it = cache.find(key); it != cache.end()) {
+            reference = it->second;
+        } else {
+            auto* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+            auto* description = withSize(referenceSize)->makePangoDescription();
+            auto* metrics = pango_context_get_metrics(context, description, nullptr);
+            reference = { CGFloat(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+                          -CGFloat(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE };
+            pango_font_metrics_unref(metrics);
+            pango_font_description_free(description);
+            g_object_unref(context);
+            cache.emplace(key, reference);
+        }
+    }
+    CGFloat scale = m_size / referenceSize;
+    return { reference.ascender * scale, reference.descender * scale };
 }
 
 CGFloat UIFont::ascender() const { return metrics().ascender; }

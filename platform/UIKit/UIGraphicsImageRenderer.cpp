@@ -48,7 +48,8 @@ std::shared_ptr<UIImage> UIGraphicsImageRenderer::image(const Actions& actions)
     if (actions)
         actions(rendererContext);
     UIGraphicsPopContext();
-    return rendererContext.currentImage();
+    auto bitmap = context->takeImage();
+    return bitmap ? UIImage::create(std::move(bitmap), m_format.scale) : UIImage::create();
 }
 
 std::optional<Foundation::Data> UIGraphicsImageRenderer::pngData(const Actions& actions)

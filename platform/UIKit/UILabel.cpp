@@ -121,14 +121,12 @@ std::shared_ptr<UIFont> UILabel::fittingFont() const
     CGFloat needed = sizeOfText(*m_text, *m_font).width;
     if (needed <= available || needed <= 0 || available <= 0)
         return m_font;
-    CGFloat factor = std::max(m_minimumScaleFactor, available / needed);
-    auto font = m_font->withSize(m_font->pointSize() * factor);
-    // Glyph advances do not scale exactly linearly; step down until it fits.
-    while (factor > m_minimumScaleFactor && sizeOfText(*m_text, *font).width > available) {
-        factor = std::max(m_minimumScaleFactor, factor * 0.98);
-        font = m_font->withSize(m_font->pointSize() * factor);
-    }
-    return font;
+    // Text is laid out without hinting, so its width scales with the size.
+    // Sizes go down in quarter points, so that texts of about the same width
+    // (a running clock) keep drawing in one size.
+    CGFloat minimum = m_font->pointSize() * m_minimumScaleFactor;
+    CGFloat size = std::floor(m_font->pointSize() * available / needed * 4) / 4;
+    return m_font->withSize(std::max(size, minimum));
 }
 
 void UILabel::draw(CoreGraphics::CGContext& context, CGRect)
