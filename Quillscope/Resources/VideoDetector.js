@@ -25,23 +25,44 @@
             return false;
         }
 
-        function countVideos(root) {
-            var canQuery = !!root && typeof root.querySelectorAll === 'function';
-            var total = canQuery ? root.querySelectorAll('video').length : 0;
-            var frames = canQuery ? root.querySelectorAll('iframe') : [];
-            for (var i = 0; i < frames.length; i++) {
-                var frame = frames[i];
-                try {
-                    var frameDocument = frame.contentDocument;
-                    if (frameDocument)
-                        total += countVideos(frameDocument);
-                } catch (error) {
-                    if (isEmbeddedPlayer(frame.src || ''))
-                        total += 1;
-                }
+        // One walk of the tree finds all three kinds of element; each video
+        // counts once, each same-origin frame adds its own count, and each
+        // player container counts once more (also when it is a video itself).
+        // Wrapped in :is(), WebKit matches the list in one fast pass; engines
+        // without :is() get the plain list.
+        var countedSelector = 'video, iframe, ' + playerContainerSelector;
+        var containerSelector = playerContainerSelector;
+        try {
+            document.querySelector(':is(video)');
+            countedSelector = ':is(' + countedSelector + ')';
+            containerSelector = ':is(' + playerContainerSelector + ')';
+        } catch (error) {
+        }
+
+        function countFrame(frame) {
+            try {
+                var frameDocument = frame.contentDocument;
+                return frameDocument ? countVideos(frameDocument) : 0;
+            } catch (error) {
+                return isEmbeddedPlayer(frame.src || '') ? 1 : 0;
             }
-            if (canQuery)
-                total += root.querySelectorAll(playerContainerSelector).length;
+        }
+
+        function countVideos(root) {
+            if (!root || typeof root.querySelectorAll !== 'function')
+                return 0;
+            var total = 0;
+            var elements = root.querySelectorAll(countedSelector);
+            for (var i = 0; i < elements.length; i++) {
+                var element = elements[i];
+                var name = element.localName;
+                if (name === 'video')
+                    total += 1;
+                else if (name === 'iframe')
+                    total += countFrame(element);
+                if (element.classList.length && element.matches(containerSelector))
+                    total += 1;
+            }
             return total;
         }
 
