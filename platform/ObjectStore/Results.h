@@ -78,6 +78,7 @@ public:
     {
         return Results(m_database, filteredQuery(keyPath, PropertyTraits<V>::type, PropertyTraits<V>::store(value)));
     }
+    Results where(const std::string& keyPath, const char* text) const { return where(keyPath, std::string(text)); }
 
     // Iterates over the records present when the iteration begins.
     class Iterator {

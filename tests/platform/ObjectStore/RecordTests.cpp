@@ -97,7 +97,7 @@ TEST_F(RecordTest, EqualityIsExactAndFirstIsInNaturalOrder)
     EXPECT_FALSE(matches.isEmpty());
     ASSERT_TRUE(matches.first());
     EXPECT_EQ(matches.first()->created().timeIntervalSinceReferenceDate, 1);
-    EXPECT_TRUE(db->objects<Note>().where("text", std::string("https://example.com/b")).isEmpty());
+    EXPECT_TRUE(db->objects<Note>().where("text", "https://example.com/b").isEmpty());
     EXPECT_EQ(db->objects<Note>().where("text", std::string("https://example.com/b")).first(), nullptr);
 
     db->write([&] { db->deleteObject(older); }).value();
