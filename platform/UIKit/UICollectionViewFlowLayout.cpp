@@ -23,7 +23,14 @@ UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSect
     const SectionMetrics& metrics)
 {
     SectionLayout result;
-    result.frames.resize(metrics.itemSizes.size());
+    result.bottom = layOutInto(width, top, metrics, result.frames);
+    return result;
+}
+
+CGFloat UICollectionViewFlowLayout::layOutInto(CGFloat width, CGFloat top, const SectionMetrics& metrics,
+    std::vector<CGRect>& frames)
+{
+    frames.resize(metrics.itemSizes.size());
     const CGFloat left = metrics.inset.left;
     const CGFloat available = std::max<CGFloat>(0, width - metrics.inset.left - metrics.inset.right);
     CGFloat y = top + metrics.inset.top;
@@ -59,14 +66,13 @@ UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSect
         }
         for (std::size_t i = index; i < end; ++i) {
             CGSize size = metrics.itemSizes[i];
-            result.frames[i] = CGRect::make(x, y + (lineHeight - size.height) / 2, size.width, size.height);
+            frames[i] = CGRect::make(x, y + (lineHeight - size.height) / 2, size.width, size.height);
             x += size.width + gap;
         }
         y += lineHeight;
         index = end;
     }
-    result.bottom = y + metrics.inset.bottom;
-    return result;
+    return y + metrics.inset.bottom;
 }
 
 UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSectionHorizontally(CGFloat height,
@@ -85,11 +91,12 @@ UICollectionViewFlowLayout::SectionLayout UICollectionViewFlowLayout::layOutSect
 
 void UICollectionViewFlowLayout::prepare()
 {
-    m_frames.clear();
     m_contentSize = {};
     auto collection = collectionView();
-    if (!collection)
+    if (!collection) {
+        m_frames.clear();
         return;
+    }
     auto delegate = std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(collection->delegate());
     const bool horizontal = m_scrollDirection == UICollectionViewScrollDirection::horizontal;
     const UIEdgeInsets contentInset = collection->contentInset();
@@ -98,8 +105,13 @@ void UICollectionViewFlowLayout::prepare()
 
     CGFloat top = 0;
     const long sections = collection->numberOfSections();
+    m_frames.resize(std::size_t(std::max(0L, sections)));
     for (long section = 0; section < sections; ++section) {
-        SectionMetrics metrics { m_sectionInset, m_minimumLineSpacing, m_minimumInteritemSpacing, {} };
+        SectionMetrics& metrics = m_metrics;
+        metrics.inset = m_sectionInset;
+        metrics.minimumLineSpacing = m_minimumLineSpacing;
+        metrics.minimumInteritemSpacing = m_minimumInteritemSpacing;
+        metrics.itemSizes.clear();
         if (delegate) {
             if (auto inset = delegate->insetForSectionAt(*collection, *this, section))
                 metrics.inset = *inset;
@@ -113,11 +125,20 @@ void UICollectionViewFlowLayout::prepare()
             std::optional<CGSize> size;
             if (delegate)
                 size = delegate->sizeForItemAt(*collection, *this, IndexPath(item, section));
-            metrics.itemSizes.push_back(size.value_or(m_itemSize));
+            CGSize itemSize = size.value_or(m_itemSize);
+            metrics.itemSizes.push_back(horizontal ? CGSize { itemSize.height, itemSize.width } : itemSize);
         }
-        auto layout = horizontal ? layOutSectionHorizontally(height, top, metrics) : layOutSection(width, top, metrics);
-        m_frames.push_back(std::move(layout.frames));
-        top = layout.bottom;
+        auto& frames = m_frames[std::size_t(section)];
+        if (horizontal) {
+            // The transposed section, laid out vertically, then turned back.
+            UIEdgeInsets inset = metrics.inset;
+            metrics.inset = { inset.left, inset.top, inset.right, inset.bottom };
+            top = layOutInto(height, top, metrics, frames);
+            for (auto& frame : frames)
+                frame = CGRect::make(frame.origin.y, frame.origin.x, frame.size.height, frame.size.width);
+        } else {
+            top = layOutInto(width, top, metrics, frames);
+        }
     }
     m_contentSize = horizontal ? CGSize { top, height } : CGSize { width, top };
 }

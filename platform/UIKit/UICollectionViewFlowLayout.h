@@ -67,6 +67,10 @@ protected:
     UICollectionViewFlowLayout() = default;
 
 private:
+    // The arithmetic of layOutSection, into `frames` (resized, its storage
+    // kept: large grids are laid out again on every reload). Returns the bottom.
+    static CGFloat layOutInto(CGFloat width, CGFloat top, const SectionMetrics&, std::vector<CGRect>& frames);
+
     UICollectionViewScrollDirection m_scrollDirection { UICollectionViewScrollDirection::vertical };
     CGSize m_itemSize { 50, 50 };
     CGFloat m_minimumLineSpacing { 10 };
@@ -74,6 +78,7 @@ private:
     UIEdgeInsets m_sectionInset;
 
     std::vector<std::vector<CGRect>> m_frames;   // per section, per item
+    SectionMetrics m_metrics;                    // scratch, kept between passes
     CGSize m_contentSize;
 };
 
