@@ -12,6 +12,9 @@ using namespace Foundation;
 
 Result<Value::Dictionary> parseRemoteConfigDocument(std::string_view text, const std::string& source)
 {
+    if (text.size() > maximumRemoteConfigDocumentSize)
+        return remoteConfigError("The remote-configuration document from " + source + " is larger than "
+                                 + std::to_string(maximumRemoteConfigDocumentSize / 1024) + " KB.");
     auto document = JSONSerialization::jsonObject(text);
     if (!document)
         return remoteConfigError("The remote-configuration document from " + source + " is not valid JSON: "

@@ -145,4 +145,7 @@ TEST_F(AppTest, TheLocalProviderReadsRemoteValuesFromTheUsersFile)
     }
     writeText(LocalBackendProvider::remoteConfigFile(), "{oops");
     EXPECT_NE(fetch()->localizedDescription().find("remote-config.json is not valid JSON"), std::string::npos);
+    writeText(LocalBackendProvider::remoteConfigFile(), "{\"mainTabIndex\": 3, \"padding\": \"" + std::string(2 << 20, 'x') + "\"}");
+    EXPECT_NE(fetch()->localizedDescription().find("is larger than 1024 KB"), std::string::npos);
+    EXPECT_EQ(client->configValue("mainTabIndex").numberValue().asInteger(), 1);
 }
