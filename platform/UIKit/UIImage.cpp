@@ -14,6 +14,14 @@
 
 namespace UIKit {
 
+namespace Detail {
+extern const int labelClassAnchor;
+extern const int imageViewClassAnchor;
+// Nibs make labels and image views by class name alone; these references keep
+// their class registrations in every program that links UIKit's images.
+[[gnu::used]] const int* const drawingClassAnchors[] = { &labelClassAnchor, &imageViewClassAnchor };
+}
+
 using CoreGraphics::CGAffineTransform;
 
 UIImageOrientation UIImageOrientationFromExif(int exif)

@@ -21,6 +21,13 @@ const ClassRegistration<UIImageView, UIView> registration("UIImageView", [](Clas
 
 } // namespace
 
+namespace Detail {
+// Referenced from UIImage.cpp so that this file (and the registration above)
+// is linked wherever UIKit images are: nibs name the class only by its name.
+extern const int imageViewClassAnchor;
+const int imageViewClassAnchor = 0;
+}
+
 std::shared_ptr<UIImageView> UIImageView::create(CGRect frame)
 {
     requireMainThread("UIImageView::create");

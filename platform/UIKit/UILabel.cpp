@@ -51,6 +51,13 @@ const ClassRegistration<UILabel, UIView> registration("UILabel", [](ClassBuilder
 
 } // namespace
 
+namespace Detail {
+// Referenced from UIImage.cpp so that this file (and the registration above)
+// is linked wherever UIKit images are: nibs name the class only by its name.
+extern const int labelClassAnchor;
+const int labelClassAnchor = 0;
+}
+
 std::shared_ptr<UILabel> UILabel::create(CGRect frame)
 {
     requireMainThread("UILabel::create");
