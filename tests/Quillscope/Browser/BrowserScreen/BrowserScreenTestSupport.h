@@ -2,6 +2,7 @@
 // stack in a window, with a recording picture-in-picture presenter.
 #pragma once
 
+#include "AppBackend/App.h"
 #include "Browser/BrowserViewController.h"
 #include "Browser/DatabaseService.h"
 #include "UIKit/UINavigationController.h"
@@ -20,6 +21,9 @@ protected:
     {
         WebKit::WebEngine::setShared(engine);
         WebKit::PictureInPicturePresenter::setShared(presenter);
+        // The backend without a server, for the configuration reader.
+        if (!AppBackend::App::defaultApp())
+            AppBackend::App::configure(AppBackend::AppOptions { "quillscope", std::nullopt });
     }
     ~BrowserScreenTest() override
     {
