@@ -6,10 +6,12 @@
 #include "UIKit/MainThread.h"
 #include "UIKit/UIApplication.h"
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <pthread.h>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace UIKit {
 
@@ -84,17 +86,24 @@ void HeadlessHost::requestQuit(int status)
 void HeadlessHost::watchSignals()
 {
     // SIGINT and SIGTERM end the app through the run loop, so that it ends
-    // the same way as on "quit". Blocked here, before the app starts its own
-    // threads, and taken by one thread that waits for them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+    // the same way as on "quit". Libraries start threads of their own before
+    // main() runs, so the signal may land on any thread: the handler only
+    // writes to a pipe, and one thread of ours turns that into a quit request.
+    static int pipeEnds[2] = { -1, -1 };
+    if (pipeEnds[0] >= 0 || pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
-    std::thread([signals] {
-        int signal = 0;
-        while (sigwait(&signals, &signal) != 0) { }
+    struct sigaction action {};
+    action.sa_handler = [](int signal) {
+        unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] auto ignored = write(pipeEnds[1], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::thread([] {
+        unsigned char byte = 0;
+        while (read(pipeEnds[0], &byte, 1) < 0 && errno == EINTR) { }
         Foundation::RunLoop::main().dispatch([] {
             if (s_runningHost)
                 s_runningHost->requestQuit(0);

@@ -73,7 +73,13 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
     }
 
     auto host = chooseHost(options);
-    return host->run(*application);
+    int status = host->run(*application);
+
+    // Like the platform's, this never returns: background work still in
+    // flight (a sign-in, a store write on a global queue) must not meet the
+    // static objects that returning from main() would destroy under it.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace UIKit

@@ -4,7 +4,9 @@
 // Info.plist, makes the application object (the principal class, or
 // UIApplication) and its delegate by class name through the class registry
 // (ClassRegistry.h: the app registers its classes before calling this), picks
-// a host (HostPort.h) and runs it. Returns the exit status when the app ends.
+// a host (HostPort.h) and runs it. When the app ends it leaves the process
+// with the host's exit status, at once, without destroying static objects
+// (background threads may still be using them); it never returns.
 //
 // Host choice: --headless or --virtual-clock runs the headless host; without
 // them the desktop host runs when it is built in and a display is there
@@ -20,7 +22,7 @@
 
 namespace UIKit {
 
-int UIApplicationMain(int argc, char** argv, std::optional<std::string> principalClassName,
+[[noreturn]] int UIApplicationMain(int argc, char** argv, std::optional<std::string> principalClassName,
     std::optional<std::string> delegateClassName);
 
 } // namespace UIKit

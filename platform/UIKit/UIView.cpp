@@ -3,6 +3,7 @@
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -308,9 +309,13 @@ bool UIView::endEditing(bool force)
         return true;
     if (view->resignFirstResponder())
         return true;
-    if (force)
+    if (!force)
+        return false;
+    if (auto field = std::dynamic_pointer_cast<UITextField>(view))
+        field->endEditingForced();
+    else
         view->UIResponder::resignFirstResponder();
-    return force;
+    return true;
 }
 
 void UIView::layoutSubviews() { }
