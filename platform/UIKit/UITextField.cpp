@@ -1,11 +1,19 @@
 #include "UIKit/UITextField.h"
 
 #include "UIKit/MainThread.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UIFont.h"
 
 #include <algorithm>
 
 namespace UIKit {
+
+namespace {
+
+// Set while a field takes over editing from another, so the keyboard stays up.
+bool s_handingOver = false;
+
+} // namespace
 
 std::shared_ptr<UITextField> UITextField::create(CGRect frame)
 {
@@ -45,9 +53,13 @@ bool UITextField::becomeFirstResponder()
     auto delegate = this->delegate();
     if (delegate && !delegate->textFieldShouldBeginEditing(*this))
         return false;
-    if (!UIControl::becomeFirstResponder())
+    s_handingOver = true;
+    bool became = UIControl::becomeFirstResponder();
+    s_handingOver = false;
+    if (!became)
         return false;
     m_editing = true;
+    UIKeyboard::show();
     // The selection stays as it is (setText leaves the caret at the end), so
     // text selected before editing begins is replaced by what is typed.
     if (m_clearsOnBeginEditing) {
@@ -69,12 +81,28 @@ bool UITextField::resignFirstResponder()
     auto delegate = this->delegate();
     if (delegate && !delegate->textFieldShouldEndEditing(*this))
         return false;
+    finishEditing();
+    return true;
+}
+
+void UITextField::endEditingForced()
+{
+    requireMainThread("UITextField.endEditing");
+    if (!isFirstResponder())
+        return;
+    auto keep = shared_from_this();
+    finishEditing();
+}
+
+void UITextField::finishEditing()
+{
     UIControl::resignFirstResponder();
     m_editing = false;
-    if (delegate)
+    if (!s_handingOver)
+        UIKeyboard::hide();
+    if (auto delegate = this->delegate())
         delegate->textFieldDidEndEditing(*this);
     sendActions(Event::editingDidEnd);
-    return true;
 }
 
 void UITextField::setSelectedRange(UITextRange range)

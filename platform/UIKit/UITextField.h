@@ -98,6 +98,8 @@ public:
     bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // Ends editing even when the delegate asks to keep it (UIView::endEditing(true)).
+    void endEditingForced();
 
     UITextRange selectedRange() const { return m_selection; }
     void setSelectedRange(UITextRange range);
@@ -118,6 +120,7 @@ protected:
 
 private:
     bool replace(UITextRange range, const std::string& replacement);
+    void finishEditing();
 
     std::string m_text;
     std::optional<std::string> m_placeholder;

@@ -1,7 +1,9 @@
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "Foundation/NotificationCenter.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UITextField.h"
 #include "WidgetsTestSupport.h"
 
@@ -185,6 +187,56 @@ TEST_F(ControlTest, EndEditingOnAnAncestorResignsTheField)
     EXPECT_TRUE(screen->view()->endEditing(true));
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_FALSE(field->isEditing());
+}
+
+class StubbornDelegate : public UITextFieldDelegate {
+public:
+    int ended { 0 };
+    bool textFieldShouldEndEditing(UITextField&) override { return false; }
+    void textFieldDidEndEditing(UITextField&) override { ++ended; }
+};
+
+TEST_F(ControlTest, EditingBringsTheKeyboardUpOnceAndForcedEndEditingTakesItDown)
+{
+    std::vector<std::string> posted;
+    std::optional<CGRect> endFrame;
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    std::vector<Foundation::NotificationCenter::ObserverToken> tokens;
+    for (auto& name : { UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification, UIKeyboardWillHideNotification,
+             UIKeyboardDidShowNotification }) {
+        tokens.push_back(center.addObserver(name, nullptr, nullptr, [&](const Foundation::Notification& note) {
+            posted.push_back(note.name);
+            if (auto found = note.userInfo.find(UIKeyboardFrameEndUserInfoKey); found != note.userInfo.end())
+                endFrame = std::any_cast<CGRect>(found->second);
+        }));
+    }
+    auto screen = ActionScreen::make();
+    auto first = UITextField::create();
+    auto second = UITextField::create();
+    screen->view()->addSubview(first);
+    screen->view()->addSubview(second);
+
+    first->becomeFirstResponder();
+    second->becomeFirstResponder(); // focus moves: the keyboard stays
+    advance(1);
+    EXPECT_EQ(posted, (std::vector<std::string> { UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification,
+                          UIKeyboardDidShowNotification }));
+    ASSERT_TRUE(endFrame);
+    EXPECT_EQ(endFrame->maxY(), UIScreen::main().bounds().height());
+    EXPECT_TRUE(UIKeyboard::isVisible());
+
+    auto stubborn = std::make_shared<StubbornDelegate>();
+    second->setDelegate(stubborn);
+    posted.clear();
+    EXPECT_FALSE(screen->view()->endEditing(false));
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_TRUE(screen->view()->endEditing(true));
+    EXPECT_FALSE(second->isEditing());
+    EXPECT_EQ(stubborn->ended, 1);
+    EXPECT_EQ(posted, (std::vector<std::string> { UIKeyboardWillChangeFrameNotification, UIKeyboardWillHideNotification }));
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    for (auto& token : tokens)
+        center.removeObserver(token);
 }
 
 } // namespace
