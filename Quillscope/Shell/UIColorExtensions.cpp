@@ -1,4 +1,5 @@
 #include "Shell/UIColorExtensions.h"
+#include "Foundation/HexDigit.h"
 
 #include "Foundation/Check.h"
 #include "UIKit/UIGraphics.h"
@@ -35,23 +36,12 @@ std::vector<std::string_view> graphemeClusters(std::string_view text)
     return clusters;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The pair's leading hex digits as a number, 0 when it does not start with one.
 unsigned long readPair(std::string_view pair)
 {
     unsigned long value = 0;
     for (char c : pair) {
-        int digit = hexValue(c);
+        int digit = Foundation::hexDigitValue(c);
         if (digit < 0)
             break;
         value = value * 16 + unsigned(digit);

@@ -1,4 +1,5 @@
 #include "Foundation/PercentEncoding.h"
+#include "Foundation/HexDigit.h"
 
 #include <cstdint>
 
@@ -48,17 +49,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t at, char32_t& scal
     }
     scalar = value;
     return length;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -111,8 +101,8 @@ std::optional<std::string> removingPercentEncoding(std::string_view text)
         }
         if (at + 2 >= text.size())
             return std::nullopt;
-        int high = hexValue(text[at + 1]);
-        int low = hexValue(text[at + 2]);
+        int high = Foundation::hexDigitValue(text[at + 1]);
+        int low = Foundation::hexDigitValue(text[at + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         result += static_cast<char>((high << 4) | low);

@@ -1,4 +1,5 @@
 #include "UIKit/UIColor.h"
+#include "Foundation/HexDigit.h"
 
 #include "Foundation/Bundle.h"
 #include "Foundation/Console.h"
@@ -20,17 +21,6 @@ CGFloat clamped(CGFloat value)
     return std::clamp<CGFloat>(value, 0, 1);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#RRGGBB" or "#RRGGBBAA", every digit a hex digit.
 std::optional<UIColor> catalogueColour(const std::string& text)
 {
@@ -38,7 +28,7 @@ std::optional<UIColor> catalogueColour(const std::string& text)
         return std::nullopt;
     CGFloat channels[4] = { 0, 0, 0, 1 };
     for (std::size_t i = 1, channel = 0; i < text.size(); i += 2, ++channel) {
-        int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        int high = Foundation::hexDigitValue(text[i]), low = Foundation::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[channel] = (high * 16 + low) / 255.0;
