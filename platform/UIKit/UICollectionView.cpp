@@ -386,33 +386,22 @@ void UICollectionView::reloadItemsAt(const std::vector<IndexPath>& indexPaths)
 
 std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCells() const
 {
-    std::vector<std::shared_ptr<UICollectionViewCell>> cells;
-    for (auto& [indexPath, cell] : m_visible)
-        cells.push_back(cell);
-    return cells;
+    return cellsOf(m_visible);
 }
 
 std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() const
 {
-    std::vector<IndexPath> result;
-    for (auto& [indexPath, cell] : m_visible)
-        result.push_back(indexPath);
-    return result;
+    return indexPathsOf(m_visible);
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAt(const IndexPath& indexPath) const
 {
-    auto found = m_visible.find(indexPath);
-    return found == m_visible.end() ? nullptr : found->second;
+    return cellAt(m_visible, indexPath);
 }
 
 std::optional<IndexPath> UICollectionView::indexPathFor(const UICollectionViewCell& cell) const
 {
-    for (auto& [indexPath, visible] : m_visible) {
-        if (visible.get() == &cell)
-            return indexPath;
-    }
-    return std::nullopt;
+    return indexPathOf(m_visible, cell);
 }
 
 std::optional<IndexPath> UICollectionView::indexPathForItemAt(CGPoint point)

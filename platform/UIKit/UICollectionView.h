@@ -22,6 +22,7 @@
 #pragma once
 
 #include "UIKit/IndexPath.h"
+#include "UIKit/VisibleCells.h"
 #include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UICollectionViewLayout.h"
 #include "UIKit/UIView.h"
@@ -188,7 +189,7 @@ private:
     std::weak_ptr<UICollectionViewDelegate> m_delegate;
     std::map<std::string, Registration> m_registrations;
     std::map<std::string, std::vector<std::shared_ptr<UICollectionViewCell>>> m_reuseQueues;
-    std::map<IndexPath, std::shared_ptr<UICollectionViewCell>> m_visible;
+    VisibleCells<UICollectionViewCell> m_visible;
     std::set<IndexPath> m_selected;
     std::vector<long> m_counts;
     bool m_countsValid { false };

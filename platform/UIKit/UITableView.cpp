@@ -269,33 +269,22 @@ void UITableView::layoutSubviews()
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const
 {
-    std::vector<std::shared_ptr<UITableViewCell>> cells;
-    for (auto& [indexPath, cell] : m_visible)
-        cells.push_back(cell);
-    return cells;
+    return cellsOf(m_visible);
 }
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() const
 {
-    std::vector<IndexPath> result;
-    for (auto& [indexPath, cell] : m_visible)
-        result.push_back(indexPath);
-    return result;
+    return indexPathsOf(m_visible);
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAt(const IndexPath& indexPath) const
 {
-    auto found = m_visible.find(indexPath);
-    return found == m_visible.end() ? nullptr : found->second;
+    return cellAt(m_visible, indexPath);
 }
 
 std::optional<IndexPath> UITableView::indexPathFor(const UITableViewCell& cell) const
 {
-    for (auto& [indexPath, visible] : m_visible) {
-        if (visible.get() == &cell)
-            return indexPath;
-    }
-    return std::nullopt;
+    return indexPathOf(m_visible, cell);
 }
 
 void UITableView::selectRowAt(std::optional<IndexPath> indexPath, bool)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "UIKit/IndexPath.h"
+#include "UIKit/VisibleCells.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIView.h"
 
@@ -133,7 +134,7 @@ private:
     std::map<std::string, CellRegistration> m_registrations;
     std::map<std::string, HeaderFooterRegistration> m_headerFooterRegistrations;
     std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> m_reuseQueues;
-    std::map<IndexPath, std::shared_ptr<UITableViewCell>> m_visible;
+    VisibleCells<UITableViewCell> m_visible;
     std::map<IndexPath, CGRect> m_rowFrames;
     std::vector<long> m_counts;
     CGFloat m_contentHeight { 0 };
