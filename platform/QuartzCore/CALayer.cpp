@@ -1,5 +1,6 @@
 #include "QuartzCore/CALayer.h"
 
+#include "CoreGraphics/CairoPaths.h"
 #include "Foundation/Check.h"
 
 #include <cairo.h>
@@ -8,26 +9,6 @@
 #include <cmath>
 
 namespace QuartzCore {
-
-namespace {
-
-void roundedRectPath(cairo_t* cr, CGRect rect, CGFloat radius)
-{
-    radius = std::min({ radius, rect.size.width / 2, rect.size.height / 2 });
-    if (radius <= 0) {
-        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-        return;
-    }
-    double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-} // namespace
 
 std::shared_ptr<CALayer> CALayer::create()
 {
@@ -115,18 +96,18 @@ void CALayer::renderInContext(CoreGraphics::CGContext& context) const
         CGRect shadow = area;
         shadow.origin.x += m_shadowOffset.width;
         shadow.origin.y += m_shadowOffset.height;
-        roundedRectPath(cr, shadow, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, shadow, m_cornerRadius);
         cairo_fill(cr);
         context.restoreGState();
     }
     if (m_masksToBounds) {
-        roundedRectPath(cr, area, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius);
         cairo_clip(cr);
     }
     if (m_backgroundColor) {
         cairo_save(cr);
         cairo_set_source_rgba(cr, m_backgroundColor->red, m_backgroundColor->green, m_backgroundColor->blue, m_backgroundColor->alpha);
-        roundedRectPath(cr, area, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius);
         cairo_fill(cr);
         cairo_restore(cr);
     }
@@ -144,7 +125,7 @@ void CALayer::renderInContext(CoreGraphics::CGContext& context) const
         cairo_save(cr);
         cairo_set_source_rgba(cr, m_borderColor->red, m_borderColor->green, m_borderColor->blue, m_borderColor->alpha);
         cairo_set_line_width(cr, m_borderWidth);
-        roundedRectPath(cr, area.insetBy(m_borderWidth / 2, m_borderWidth / 2), std::max<CGFloat>(0, m_cornerRadius - m_borderWidth / 2));
+        CoreGraphics::addRoundedRectPath(cr, area.insetBy(m_borderWidth / 2, m_borderWidth / 2), std::max<CGFloat>(0, m_cornerRadius - m_borderWidth / 2));
         cairo_stroke(cr);
         cairo_restore(cr);
     }

@@ -1,5 +1,6 @@
 #include "UIKit/UIViewRendering.h"
 
+#include "CoreGraphics/CairoPaths.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIColor.h"
@@ -16,26 +17,10 @@ namespace UIKit {
 
 namespace {
 
-void roundedRect(cairo_t* cr, CGRect rect, CGFloat radius)
-{
-    radius = std::min({ radius, rect.size.width / 2, rect.size.height / 2 });
-    if (radius <= 0) {
-        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-        return;
-    }
-    double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void paintBackground(cairo_t* cr, const UIColor& colour, CGRect area, CGFloat radius)
 {
     cairo_save(cr);
-    roundedRect(cr, area, radius);
+    CoreGraphics::addRoundedRectPath(cr, area, radius);
     if (colour.kind() == UIColor::Kind::Pattern) {
         auto image = colour.patternImage();
         auto bitmap = image ? image->cgImage() : nullptr;
@@ -73,7 +58,7 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
         cairo_push_group(cr);
     context.translateBy(-bounds.origin.x, -bounds.origin.y);
     if (view.clipsToBounds() || layer->masksToBounds()) {
-        roundedRect(cr, bounds, layer->cornerRadius());
+        CoreGraphics::addRoundedRectPath(cr, bounds, layer->cornerRadius());
         cairo_clip(cr);
     }
     if (view.backgroundColor())
@@ -105,7 +90,7 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
         cairo_save(cr);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
         cairo_set_line_width(cr, w);
-        roundedRect(cr, bounds.insetBy(w / 2, w / 2), std::max<CGFloat>(0, layer->cornerRadius() - w / 2));
+        CoreGraphics::addRoundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max<CGFloat>(0, layer->cornerRadius() - w / 2));
         cairo_stroke(cr);
         cairo_restore(cr);
     }
