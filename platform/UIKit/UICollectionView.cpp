@@ -2,6 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/RegisteredView.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UINib.h"
 
@@ -85,21 +86,8 @@ void UICollectionView::registerClass(CellFactory factory, const std::string& reu
 std::shared_ptr<UICollectionViewCell> UICollectionView::makeCell(const std::string& reuseIdentifier,
     const Registration& registration)
 {
-    std::shared_ptr<UICollectionViewCell> cell;
-    if (registration.nib) {
-        auto objects = registration.nib->instantiate();
-        if (objects.size() == 1)
-            cell = objects.front().as<UICollectionViewCell>();
-        if (!cell)
-            Foundation::fatalError("invalid nib registered for identifier (" + reuseIdentifier
-                                   + ") - nib must contain exactly one top level object which must be a "
-                                     "UICollectionViewCell instance");
-    } else {
-        cell = registration.factory(CGRect::zero());
-        QS_CHECK(cell != nullptr, "UICollectionView: the cell class registered for " + reuseIdentifier + " made no cell");
-    }
-    cell->setReuseIdentifier(reuseIdentifier);
-    return cell;
+    return makeRegisteredView<UICollectionViewCell>(registration.nib, registration.factory, CGRect::zero(), reuseIdentifier,
+        "UICollectionViewCell", "UICollectionView", "cell");
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
@@ -153,21 +141,8 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSuppl
         Foundation::fatalError("could not dequeue a view of kind: " + kind + " with identifier " + reuseIdentifier
                                + " - must register a nib or a class for the identifier or connect a prototype cell in "
                                  "a storyboard");
-    std::shared_ptr<UICollectionReusableView> view;
-    if (found->second.nib) {
-        auto objects = found->second.nib->instantiate();
-        if (objects.size() == 1)
-            view = objects.front().as<UICollectionReusableView>();
-        if (!view)
-            Foundation::fatalError("invalid nib registered for identifier (" + reuseIdentifier
-                                   + ") - nib must contain exactly one top level object which must be a "
-                                     "UICollectionReusableView instance");
-    } else {
-        view = found->second.viewFactory(CGRect::zero());
-        QS_CHECK(view != nullptr, "UICollectionView: the view class registered for " + reuseIdentifier + " made no view");
-    }
-    view->setReuseIdentifier(reuseIdentifier);
-    return view;
+    return makeRegisteredView<UICollectionReusableView>(found->second.nib, found->second.viewFactory, CGRect::zero(),
+        reuseIdentifier, "UICollectionReusableView", "UICollectionView", "view");
 }
 
 void UICollectionView::reloadData()

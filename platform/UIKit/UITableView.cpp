@@ -2,6 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/RegisteredView.h"
 #include "UIKit/UINib.h"
 
 #include <algorithm>
@@ -83,21 +84,9 @@ void UITableView::registerClassForHeaderFooterView(HeaderFooterFactory factory, 
 
 std::shared_ptr<UITableViewCell> UITableView::makeCell(const std::string& reuseIdentifier, const CellRegistration& registration)
 {
-    std::shared_ptr<UITableViewCell> cell;
-    if (registration.nib) {
-        auto objects = registration.nib->instantiate();
-        if (objects.size() == 1)
-            cell = objects.front().as<UITableViewCell>();
-        if (!cell)
-            Foundation::fatalError("invalid nib registered for identifier (" + reuseIdentifier
-                                   + ") - nib must contain exactly one top level object which must be a UITableViewCell "
-                                     "instance");
-    } else {
-        cell = registration.factory(CGRect::make(0, 0, bounds().width(), m_rowHeight > 0 ? m_rowHeight : defaultRowHeight));
-        QS_CHECK(cell != nullptr, "UITableView: the cell class registered for " + reuseIdentifier + " made no cell");
-    }
-    cell->setReuseIdentifier(reuseIdentifier);
-    return cell;
+    auto frame = CGRect::make(0, 0, bounds().width(), m_rowHeight > 0 ? m_rowHeight : defaultRowHeight);
+    return makeRegisteredView<UITableViewCell>(registration.nib, registration.factory, frame, reuseIdentifier, "UITableViewCell",
+        "UITableView", "cell");
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier)
@@ -131,21 +120,8 @@ std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderF
     auto registration = m_headerFooterRegistrations.find(reuseIdentifier);
     if (registration == m_headerFooterRegistrations.end())
         return nullptr;
-    std::shared_ptr<UITableViewHeaderFooterView> view;
-    if (registration->second.nib) {
-        auto objects = registration->second.nib->instantiate();
-        if (objects.size() == 1)
-            view = objects.front().as<UITableViewHeaderFooterView>();
-        if (!view)
-            Foundation::fatalError("invalid nib registered for identifier (" + reuseIdentifier
-                                   + ") - nib must contain exactly one top level object which must be a "
-                                     "UITableViewHeaderFooterView instance");
-    } else {
-        view = registration->second.factory(CGRect::zero());
-        QS_CHECK(view != nullptr, "UITableView: the view class registered for " + reuseIdentifier + " made no view");
-    }
-    view->setReuseIdentifier(reuseIdentifier);
-    return view;
+    return makeRegisteredView<UITableViewHeaderFooterView>(registration->second.nib, registration->second.factory, CGRect::zero(),
+        reuseIdentifier, "UITableViewHeaderFooterView", "UITableView", "view");
 }
 
 void UITableView::reloadData()
