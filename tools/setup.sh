@@ -24,6 +24,8 @@ packages=(
   # desktop host: GTK4, WebKitGTK, GStreamer
   libgtk-4-dev libwebkitgtk-6.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the onboarding videos are made at build time with gst-launch-1.0
+  gstreamer1.0-tools
   # headless display for integration tests
   xvfb xauth dbus-x11
 )

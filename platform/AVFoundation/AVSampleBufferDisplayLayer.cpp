@@ -88,10 +88,16 @@ void AVSampleBufferDisplayLayer::drawInContext(CoreGraphics::CGContext& context)
     auto image = const_cast<AVSampleBufferDisplayLayer*>(this)->currentFrameImage();
     if (!image)
         return;
-    auto rect = videoRect(m_gravity, bounds(), { double(image->width()), double(image->height()) });
+    drawVideoFrame(context, *image, m_gravity, bounds());
+}
+
+void AVSampleBufferDisplayLayer::drawVideoFrame(CoreGraphics::CGContext& context, const CoreGraphics::CGImage& image,
+    AVLayerVideoGravity gravity, CoreGraphics::CGRect bounds)
+{
+    auto rect = videoRect(gravity, bounds, { double(image.width()), double(image.height()) });
     context.saveGState();
-    context.clip(bounds());
-    context.draw(*image, rect);
+    context.clip(bounds);
+    context.draw(image, rect);
     context.restoreGState();
 }
 

@@ -54,6 +54,8 @@ public:
 
     // Where the frame lands inside `bounds` for the gravity and picture size.
     static CoreGraphics::CGRect videoRect(AVLayerVideoGravity, CoreGraphics::CGRect bounds, CoreGraphics::CGSize picture);
+    // Draws a picture into `bounds` by the gravity, clipped to `bounds` (every video layer draws this way).
+    static void drawVideoFrame(CoreGraphics::CGContext&, const CoreGraphics::CGImage&, AVLayerVideoGravity, CoreGraphics::CGRect bounds);
 
     void drawInContext(CoreGraphics::CGContext&) const override;
 
