@@ -1,0 +1,51 @@
+// Cassowary::Constraint: `expression relation 0` at a strength.
+//
+// Built from two expressions with ==, <= and >= (`left == right` means
+// `left - right == 0`), given another strength with `Constraint(x == 10, Strength::weak)`.
+// A constraint is a handle like Variable: copies are the same constraint, and
+// a solver knows it by that identity. Its expression's constant is the one
+// part that may change while the constraint is in a solver, and only through
+// Solver::setConstant, which re-solves incrementally.
+#pragma once
+
+#include "Cassowary/Strength.h"
+#include "Cassowary/Variable.h"
+
+#include <memory>
+
+namespace Cassowary {
+
+enum class Relation { lessThanOrEqual, equal, greaterThanOrEqual };
+
+class Constraint {
+public:
+    Constraint(Expression expression, Relation relation, double strength = Strength::required);
+    // The same relation between the same terms at another strength: a new constraint.
+    Constraint(const Constraint& other, double strength);
+
+    const Expression& expression() const { return m_data->expression; }
+    Relation relation() const { return m_data->relation; }
+    double strength() const { return m_data->strength; }
+    bool isRequired() const { return m_data->strength >= Strength::required; }
+
+    bool operator==(const Constraint& other) const { return m_data == other.m_data; }
+    const void* identity() const { return m_data.get(); }
+
+private:
+    friend class Solver;
+    struct Data {
+        Expression expression;
+        Relation relation;
+        double strength;
+    };
+    std::shared_ptr<Data> m_data;
+};
+
+Constraint operator==(const Expression&, const Expression&);
+Constraint operator<=(const Expression&, const Expression&);
+Constraint operator>=(const Expression&, const Expression&);
+Constraint operator==(const Variable&, const Expression&);
+Constraint operator<=(const Variable&, const Expression&);
+Constraint operator>=(const Variable&, const Expression&);
+
+} // namespace Cassowary

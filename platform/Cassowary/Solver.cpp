@@ -1,0 +1,608 @@
+#include "Cassowary/Solver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace Cassowary {
+
+namespace {
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+SolverError failure(SolverError::Kind kind, std::string message)
+{
+    return SolverError { kind, std::move(message) };
+}
+
+} // namespace
+
+std::string describe(const Constraint& constraint)
+{
+    std::string text;
+    for (auto& term : constraint.expression().terms()) {
+        double coefficient = term.coefficient;
+        if (text.empty()) {
+            if (coefficient < 0) {
+                text += "-";
+                coefficient = -coefficient;
+            }
+        } else {
+            text += coefficient < 0 ? " - " : " + ";
+            coefficient = std::fabs(coefficient);
+        }
+        if (coefficient != 1)
+            text += number(coefficient) + " * ";
+        text += term.variable.name().empty() ? "(unnamed)" : term.variable.name();
+    }
+    double constant = constraint.expression().constant();
+    if (text.empty())
+        text = number(constant);
+    else if (constant != 0)
+        text += (constant < 0 ? " - " : " + ") + number(std::fabs(constant));
+    switch (constraint.relation()) {
+    case Relation::lessThanOrEqual: text += " <= 0"; break;
+    case Relation::equal: text += " == 0"; break;
+    case Relation::greaterThanOrEqual: text += " >= 0"; break;
+    }
+    text += constraint.isRequired() ? " (required)" : " (strength " + number(constraint.strength()) + ")";
+    return text;
+}
+
+Solver::Solver()
+{
+    newSymbol(Kind::invalid); // symbol 0 stands for "none"
+}
+
+Solver::~Solver() = default;
+
+Symbol Solver::newSymbol(Kind kind)
+{
+    auto symbol = Symbol(m_kinds.size());
+    m_kinds.push_back(kind);
+    m_rows.emplace_back();
+    m_columns.emplace_back();
+    return symbol;
+}
+
+Symbol Solver::symbolFor(const Variable& variable)
+{
+    auto [it, added] = m_variables.try_emplace(variable.identity(), VariableRecord { variable, invalidSymbol });
+    if (added)
+        it->second.symbol = newSymbol(Kind::external);
+    return it->second.symbol;
+}
+
+// ---- Tableau bookkeeping ----
+
+void Solver::removeFromColumn(Symbol column, Symbol basic)
+{
+    auto& entries = m_columns[column];
+    auto it = std::find(entries.begin(), entries.end(), basic);
+    if (it != entries.end()) {
+        *it = entries.back();
+        entries.pop_back();
+    }
+}
+
+void Solver::insertRow(Symbol basic, Row&& row)
+{
+    for (auto& cell : row.cells())
+        m_columns[cell.symbol].push_back(basic);
+    m_rows[basic] = std::make_unique<Row>(std::move(row));
+}
+
+std::unique_ptr<Row> Solver::takeRow(Symbol basic)
+{
+    auto row = std::move(m_rows[basic]);
+    if (row) {
+        for (auto& cell : row->cells())
+            removeFromColumn(cell.symbol, basic);
+    }
+    return row;
+}
+
+void Solver::substitute(Symbol symbol, const Row& row)
+{
+    // Every row holding the symbol gets the symbol replaced by `row`; the
+    // symbol leaves them all, so its column empties.
+    auto holders = std::move(m_columns[symbol]);
+    m_columns[symbol].clear();
+    for (Symbol basic : holders) {
+        Row& target = *m_rows[basic];
+        double coefficient = target.remove(symbol);
+        target.addRow(row, coefficient, m_scratch, [&](Symbol changed, bool entered) {
+            if (entered)
+                m_columns[changed].push_back(basic);
+            else
+                removeFromColumn(changed, basic);
+        });
+        if (isRestricted(basic) && target.constant() < 0)
+            m_infeasible.push_back(basic);
+    }
+    auto noColumns = [](Symbol, bool) { };
+    if (double coefficient = m_objective.remove(symbol); coefficient != 0)
+        m_objective.addRow(row, coefficient, m_scratch, noColumns);
+    if (m_artificial) {
+        if (double coefficient = m_artificial->remove(symbol); coefficient != 0)
+            m_artificial->addRow(row, coefficient, m_scratch, noColumns);
+    }
+}
+
+void Solver::pivot(Symbol leaving, Symbol entering)
+{
+    auto row = takeRow(leaving);
+    row->add(leaving, -1);
+    row->solveFor(entering);
+    substitute(entering, *row);
+    insertRow(entering, std::move(*row));
+}
+
+// ---- Adding constraints ----
+
+Row Solver::createRow(const Constraint& constraint, Tag& tag)
+{
+    auto& expression = constraint.expression();
+    Row row(expression.constant());
+    auto noColumns = [](Symbol, bool) { };
+    for (auto& term : expression.terms()) {
+        if (nearZero(term.coefficient))
+            continue;
+        Symbol symbol = symbolFor(term.variable);
+        if (auto& basic = m_rows[symbol])
+            row.addRow(*basic, term.coefficient, m_scratch, noColumns);
+        else
+            row.add(symbol, term.coefficient);
+    }
+
+    double strength = constraint.strength();
+    switch (constraint.relation()) {
+    case Relation::lessThanOrEqual:
+    case Relation::greaterThanOrEqual: {
+        // expression + slack == 0 (<=) or expression - slack == 0 (>=), slack >= 0.
+        double coefficient = constraint.relation() == Relation::lessThanOrEqual ? 1.0 : -1.0;
+        tag.marker = newSymbol(Kind::slack);
+        tag.markerCoefficient = coefficient;
+        row.add(tag.marker, coefficient);
+        if (!constraint.isRequired()) {
+            tag.other = newSymbol(Kind::error);
+            tag.otherCoefficient = -coefficient;
+            row.add(tag.other, -coefficient);
+            m_objective.add(tag.other, strength);
+        }
+        break;
+    }
+    case Relation::equal:
+        if (!constraint.isRequired()) {
+            // expression - plus + minus == 0: the error is split in its two signs.
+            tag.marker = newSymbol(Kind::error);
+            tag.other = newSymbol(Kind::error);
+            tag.markerCoefficient = -1;
+            tag.otherCoefficient = 1;
+            row.add(tag.marker, -1);
+            row.add(tag.other, 1);
+            m_objective.add(tag.marker, strength);
+            m_objective.add(tag.other, strength);
+        } else {
+            // The dummy is never given a value; it marks the constraint's row.
+            tag.marker = newSymbol(Kind::dummy);
+            tag.markerCoefficient = 1;
+            row.add(tag.marker, 1);
+        }
+        break;
+    }
+    if (row.constant() < 0)
+        row.negate();
+    return row;
+}
+
+Symbol Solver::chooseSubject(const Row& row, const Tag& tag) const
+{
+    // Any unrestricted variable will do; one that no other row holds needs no
+    // substitution at all.
+    Symbol external = invalidSymbol;
+    for (auto& cell : row.cells()) {
+        if (m_kinds[cell.symbol] != Kind::external)
+            continue;
+        if (m_columns[cell.symbol].empty())
+            return cell.symbol;
+        if (external == invalidSymbol)
+            external = cell.symbol;
+    }
+    if (external != invalidSymbol)
+        return external;
+    auto pivotable = [&](Symbol symbol) {
+        auto kind = m_kinds[symbol];
+        return (kind == Kind::slack || kind == Kind::error) && row.coefficientFor(symbol) < 0;
+    };
+    if (tag.marker != invalidSymbol && pivotable(tag.marker))
+        return tag.marker;
+    if (tag.other != invalidSymbol && pivotable(tag.other))
+        return tag.other;
+    return invalidSymbol;
+}
+
+bool Solver::allDummies(const Row& row) const
+{
+    return std::all_of(row.cells().begin(), row.cells().end(),
+        [&](const Cell& cell) { return m_kinds[cell.symbol] == Kind::dummy; });
+}
+
+bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
+{
+    // Phase one: an artificial variable stands for the row's residual; the
+    // constraint can be met exactly when minimising it reaches zero.
+    Symbol artificial = newSymbol(Kind::slack);
+    insertRow(artificial, Row(row));
+    m_artificial = std::make_unique<Row>(row);
+    auto status = optimize(*m_artificial);
+    bool satisfied = !status && nearZero(m_artificial->constant());
+    m_artificial.reset();
+
+    if (!satisfied) {
+        // The constraint conflicts: its equation is the only one holding the
+        // artificial variable, so eliminating that variable leaves the
+        // tableau of the constraints that were there before.
+        eliminateMarker(artificial);
+        m_infeasible.clear();
+        return false;
+    }
+
+    if (m_rows[artificial]) {
+        auto basic = takeRow(artificial);
+        if (!basic->isConstant()) {
+            // Pivot the artificial variable out of the basis, onto a slack or
+            // error variable if there is one, else onto the constraint's own marker.
+            Symbol entering = invalidSymbol;
+            for (auto& cell : basic->cells()) {
+                auto kind = m_kinds[cell.symbol];
+                if (kind == Kind::slack || kind == Kind::error) {
+                    entering = cell.symbol;
+                    break;
+                }
+            }
+            if (entering == invalidSymbol && basic->coefficientFor(tag.marker) != 0)
+                entering = tag.marker;
+            if (entering == invalidSymbol) {
+                for (auto& cell : basic->cells()) {
+                    if (m_kinds[cell.symbol] == Kind::external) {
+                        entering = cell.symbol;
+                        break;
+                    }
+                }
+            }
+            // A row of other constraints' dummies alone restates them: nothing to keep.
+            if (entering != invalidSymbol) {
+                basic->add(artificial, -1);
+                basic->solveFor(entering);
+                substitute(entering, *basic);
+                insertRow(entering, std::move(*basic));
+            }
+        }
+    }
+    // The artificial variable is zero from here on: drop it wherever it is left.
+    auto holders = std::move(m_columns[artificial]);
+    m_columns[artificial].clear();
+    for (Symbol basic : holders)
+        m_rows[basic]->remove(artificial);
+    m_objective.remove(artificial);
+    return true;
+}
+
+SolverStatus Solver::addConstraint(const Constraint& constraint)
+{
+    if (m_constraints.count(constraint.identity()))
+        return failure(SolverError::Kind::duplicateConstraint,
+            "The constraint " + describe(constraint) + " is already in the solver");
+
+    Tag tag;
+    Row row = createRow(constraint, tag);
+    Symbol subject = chooseSubject(row, tag);
+    auto unsatisfiable = [&] {
+        return failure(SolverError::Kind::unsatisfiableConstraint,
+            "Unable to satisfy the required constraint " + describe(constraint)
+                + ": it conflicts with the required constraints already in the solver; it was not added");
+    };
+    if (subject == invalidSymbol && allDummies(row)) {
+        // The constraint restates required equations already present: fine
+        // when it agrees with them, a conflict when it does not.
+        if (!nearZero(row.constant()))
+            return unsatisfiable();
+        subject = tag.marker;
+    }
+    if (subject == invalidSymbol) {
+        if (!addWithArtificialVariable(row, tag))
+            return unsatisfiable();
+    } else {
+        row.solveFor(subject);
+        substitute(subject, row);
+        insertRow(subject, std::move(row));
+    }
+    m_constraints.emplace(constraint.identity(), ConstraintRecord { constraint, tag });
+    return optimize(m_objective);
+}
+
+// ---- Removing constraints ----
+
+void Solver::removeMarkerEffects(Symbol marker, double strength)
+{
+    auto noColumns = [](Symbol, bool) { };
+    if (auto& row = m_rows[marker])
+        m_objective.addRow(*row, -strength, m_scratch, noColumns);
+    else
+        m_objective.add(marker, -strength);
+}
+
+Symbol Solver::markerLeavingRow(Symbol marker) const
+{
+    // Prefer the restricted row that stays feasible (smallest ratio), then an
+    // unrestricted one.
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    double negativeRatio = infinity, positiveRatio = infinity;
+    Symbol negative = invalidSymbol, positive = invalidSymbol, external = invalidSymbol;
+    for (Symbol basic : m_columns[marker]) {
+        const Row& row = *m_rows[basic];
+        double coefficient = row.coefficientFor(marker);
+        if (!isRestricted(basic)) {
+            if (external == invalidSymbol || basic < external)
+                external = basic;
+        } else if (coefficient < 0) {
+            double ratio = -row.constant() / coefficient;
+            if (ratio < negativeRatio || (ratio == negativeRatio && basic < negative)) {
+                negativeRatio = ratio;
+                negative = basic;
+            }
+        } else {
+            double ratio = row.constant() / coefficient;
+            if (ratio < positiveRatio || (ratio == positiveRatio && basic < positive)) {
+                positiveRatio = ratio;
+                positive = basic;
+            }
+        }
+    }
+    if (negative != invalidSymbol)
+        return negative;
+    if (positive != invalidSymbol)
+        return positive;
+    return external;
+}
+
+void Solver::eliminateMarker(Symbol marker)
+{
+    if (m_rows[marker]) {
+        takeRow(marker);
+        return;
+    }
+    Symbol leaving = markerLeavingRow(marker);
+    if (leaving == invalidSymbol)
+        return; // the equation was redundant and never kept
+    auto row = takeRow(leaving);
+    row->add(leaving, -1);
+    row->solveFor(marker);
+    substitute(marker, *row);
+}
+
+SolverStatus Solver::removeConstraint(const Constraint& constraint)
+{
+    auto it = m_constraints.find(constraint.identity());
+    if (it == m_constraints.end())
+        return failure(SolverError::Kind::unknownConstraint,
+            "The constraint " + describe(constraint) + " is not in the solver");
+    Tag tag = it->second.tag;
+    m_constraints.erase(it);
+
+    double strength = constraint.strength();
+    if (m_kinds[tag.marker] == Kind::error)
+        removeMarkerEffects(tag.marker, strength);
+    if (tag.other != invalidSymbol && m_kinds[tag.other] == Kind::error)
+        removeMarkerEffects(tag.other, strength);
+    eliminateMarker(tag.marker);
+    return optimize(m_objective);
+}
+
+bool Solver::hasConstraint(const Constraint& constraint) const
+{
+    return m_constraints.count(constraint.identity()) != 0;
+}
+
+// ---- Simplex ----
+
+Symbol Solver::leavingRowFor(Symbol entering) const
+{
+    double best = std::numeric_limits<double>::infinity();
+    Symbol leaving = invalidSymbol;
+    for (Symbol basic : m_columns[entering]) {
+        if (!isRestricted(basic))
+            continue;
+        const Row& row = *m_rows[basic];
+        double coefficient = row.coefficientFor(entering);
+        if (coefficient >= 0)
+            continue;
+        double ratio = -row.constant() / coefficient;
+        // Ties go to the lowest symbol, which keeps the choice (and the result) deterministic.
+        if (ratio < best || (ratio == best && basic < leaving)) {
+            best = ratio;
+            leaving = basic;
+        }
+    }
+    return leaving;
+}
+
+SolverStatus Solver::optimize(Row& objective)
+{
+    while (true) {
+        Symbol entering = invalidSymbol;
+        for (auto& cell : objective.cells()) {
+            if (m_kinds[cell.symbol] != Kind::dummy && cell.coefficient < 0) {
+                entering = cell.symbol;
+                break;
+            }
+        }
+        if (entering == invalidSymbol)
+            return std::nullopt;
+        Symbol leaving = leavingRowFor(entering);
+        if (leaving == invalidSymbol)
+            return failure(SolverError::Kind::internalError, "The objective is unbounded");
+        pivot(leaving, entering);
+    }
+}
+
+Symbol Solver::dualEnteringSymbol(const Row& row) const
+{
+    double best = std::numeric_limits<double>::infinity();
+    Symbol entering = invalidSymbol;
+    for (auto& cell : row.cells()) {
+        if (m_kinds[cell.symbol] == Kind::dummy || cell.coefficient <= 0)
+            continue;
+        double ratio = m_objective.coefficientFor(cell.symbol) / cell.coefficient;
+        if (ratio < best) {
+            best = ratio;
+            entering = cell.symbol;
+        }
+    }
+    return entering;
+}
+
+SolverStatus Solver::dualOptimize()
+{
+    while (!m_infeasible.empty()) {
+        Symbol leaving = m_infeasible.back();
+        m_infeasible.pop_back();
+        auto& row = m_rows[leaving];
+        if (!row || nearZero(row->constant()) || row->constant() >= 0)
+            continue;
+        Symbol entering = dualEnteringSymbol(*row);
+        if (entering == invalidSymbol) {
+            m_infeasible.clear();
+            return failure(SolverError::Kind::unsatisfiableConstraint, "No feasible solution");
+        }
+        pivot(leaving, entering);
+    }
+    return std::nullopt;
+}
+
+// ---- Constants and edit variables ----
+
+void Solver::shiftConstant(const Tag& tag, double delta)
+{
+    // The marker (and the other error variable) appear in the constraint's
+    // equation only, so a constant changed by delta is the old system with
+    // the marker displaced by delta / coefficient: one basic row moves, or
+    // every row that holds the marker as a parameter.
+    auto moveBasic = [&](Symbol basic, double shift) {
+        Row& row = *m_rows[basic];
+        row.addToConstant(-shift);
+        if (isRestricted(basic) && row.constant() < 0)
+            m_infeasible.push_back(basic);
+    };
+    if (m_rows[tag.marker]) {
+        moveBasic(tag.marker, delta / tag.markerCoefficient);
+        return;
+    }
+    if (tag.other != invalidSymbol && m_rows[tag.other]) {
+        moveBasic(tag.other, delta / tag.otherCoefficient);
+        return;
+    }
+    double shift = delta / tag.markerCoefficient;
+    for (Symbol basic : m_columns[tag.marker]) {
+        Row& row = *m_rows[basic];
+        row.addToConstant(row.coefficientFor(tag.marker) * shift);
+        if (isRestricted(basic) && row.constant() < 0)
+            m_infeasible.push_back(basic);
+    }
+}
+
+SolverStatus Solver::setConstant(const Constraint& constraint, double constant)
+{
+    auto it = m_constraints.find(constraint.identity());
+    if (it == m_constraints.end())
+        return failure(SolverError::Kind::unknownConstraint,
+            "The constraint " + describe(constraint) + " is not in the solver");
+    auto& expression = constraint.m_data->expression;
+    double old = expression.constant();
+    double delta = constant - old;
+    if (delta == 0)
+        return std::nullopt;
+    const Tag& tag = it->second.tag;
+    expression.setConstant(constant);
+    shiftConstant(tag, delta);
+    if (auto status = dualOptimize()) {
+        // Only required constraints can get here: put the old constant back.
+        expression.setConstant(old);
+        shiftConstant(tag, -delta);
+        if (dualOptimize())
+            return failure(SolverError::Kind::internalError, "The solver could not restore its solution");
+        auto copy = constraint;
+        copy.m_data = std::make_shared<Constraint::Data>(*constraint.m_data);
+        copy.m_data->expression.setConstant(constant);
+        return failure(SolverError::Kind::unsatisfiableConstraint,
+            "Unable to satisfy the required constraint " + describe(copy)
+                + ": the new constant conflicts with the other required constraints; the constant was not changed");
+    }
+    return std::nullopt;
+}
+
+SolverStatus Solver::addEditVariable(const Variable& variable, double strength)
+{
+    if (m_edits.count(variable.identity()))
+        return failure(SolverError::Kind::duplicateEditVariable,
+            "The variable " + variable.name() + " is already an edit variable");
+    if (Strength::clip(strength) >= Strength::required)
+        return failure(SolverError::Kind::requiredEditVariable,
+            "An edit variable cannot be required (" + variable.name() + ")");
+    Constraint constraint(Expression(variable), Relation::equal, strength);
+    if (auto status = addConstraint(constraint))
+        return status;
+    m_edits.emplace(variable.identity(), constraint);
+    return std::nullopt;
+}
+
+SolverStatus Solver::removeEditVariable(const Variable& variable)
+{
+    auto it = m_edits.find(variable.identity());
+    if (it == m_edits.end())
+        return failure(SolverError::Kind::unknownEditVariable, "The variable " + variable.name() + " is not an edit variable");
+    auto constraint = it->second;
+    m_edits.erase(it);
+    return removeConstraint(constraint);
+}
+
+bool Solver::hasEditVariable(const Variable& variable) const
+{
+    return m_edits.count(variable.identity()) != 0;
+}
+
+SolverStatus Solver::suggestValue(const Variable& variable, double value)
+{
+    auto it = m_edits.find(variable.identity());
+    if (it == m_edits.end())
+        return failure(SolverError::Kind::unknownEditVariable, "The variable " + variable.name() + " is not an edit variable");
+    // The edit constraint is `variable - value == 0`.
+    return setConstant(it->second, -value);
+}
+
+// ---- Reading the solution ----
+
+void Solver::updateVariables()
+{
+    for (auto& [identity, record] : m_variables) {
+        auto& row = m_rows[record.symbol];
+        record.variable.setValue(row ? row->constant() : 0);
+    }
+}
+
+double Solver::valueOf(const Variable& variable) const
+{
+    auto it = m_variables.find(variable.identity());
+    if (it == m_variables.end())
+        return 0;
+    auto& row = m_rows[it->second.symbol];
+    return row ? row->constant() : 0;
+}
+
+} // namespace Cassowary

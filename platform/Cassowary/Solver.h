@@ -1,0 +1,144 @@
+// Cassowary::Solver: an incremental linear-arithmetic constraint solver (the
+// Cassowary algorithm of Badros, Borning and Stuckey, 2001).
+//
+// Required constraints must all hold; optional ones (any lower strength) are
+// satisfied as well as possible, errors weighted by strength. The tableau is
+// kept solved between calls: adding or removing a constraint, changing a
+// constraint's constant or suggesting a value for an edit variable re-solves
+// from the current solution (dual simplex for constant changes, so a changed
+// constant costs about as much as the rows it touches, not a new solve).
+// Values reach the variables only in updateVariables().
+//
+// Failures are values, never fatal: a required constraint that conflicts with
+// the required ones already present is refused with a message naming it, and
+// the solver stays as it was. Not thread-safe: one thread per solver.
+//
+// Beyond the paper's tableau, the solver keeps a column index (for each
+// symbol, the rows that hold it), so substituting a symbol and choosing a
+// pivot row touch only the rows involved rather than every row.
+#pragma once
+
+#include "Cassowary/Constraint.h"
+#include "Cassowary/Row.h"
+#include "Cassowary/Variable.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Cassowary {
+
+struct SolverError {
+    enum class Kind {
+        unsatisfiableConstraint,
+        duplicateConstraint,
+        unknownConstraint,
+        duplicateEditVariable,
+        unknownEditVariable,
+        requiredEditVariable,
+        internalError,
+    };
+    Kind kind;
+    std::string message;
+};
+
+// Nothing on success; the error otherwise.
+using SolverStatus = std::optional<SolverError>;
+
+class Solver {
+public:
+    Solver();
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
+    [[nodiscard]] SolverStatus addConstraint(const Constraint&);
+    [[nodiscard]] SolverStatus removeConstraint(const Constraint&);
+    bool hasConstraint(const Constraint&) const;
+    // Changes the constant of the constraint's expression (`terms + constant
+    // relation 0`) in place. Refused, and nothing changes, when the
+    // constraint is required and the new constant makes the required
+    // constraints conflict.
+    [[nodiscard]] SolverStatus setConstant(const Constraint&, double constant);
+
+    // An edit variable is held at a suggested value with the given (optional) strength.
+    [[nodiscard]] SolverStatus addEditVariable(const Variable&, double strength);
+    [[nodiscard]] SolverStatus removeEditVariable(const Variable&);
+    bool hasEditVariable(const Variable&) const;
+    [[nodiscard]] SolverStatus suggestValue(const Variable&, double value);
+
+    // Writes the current solution into every variable the solver knows.
+    void updateVariables();
+    // The current solution for one variable (0 for one the solver does not know).
+    double valueOf(const Variable&) const;
+
+    std::size_t constraintCount() const { return m_constraints.size(); }
+
+private:
+    enum class Kind : std::uint8_t { invalid, external, slack, error, dummy };
+    static constexpr Symbol invalidSymbol = 0;
+
+    struct Tag {
+        Symbol marker { invalidSymbol };
+        Symbol other { invalidSymbol };
+        // The coefficients of marker and other in the constraint's own row,
+        // before any substitution: what a change of constant is divided by.
+        double markerCoefficient { 0 };
+        double otherCoefficient { 0 };
+    };
+    struct ConstraintRecord {
+        Constraint constraint;
+        Tag tag;
+    };
+    struct VariableRecord {
+        Variable variable;
+        Symbol symbol;
+    };
+
+    Symbol newSymbol(Kind);
+    Symbol symbolFor(const Variable&);
+    bool isRestricted(Symbol symbol) const { return m_kinds[symbol] != Kind::external; }
+
+    Row createRow(const Constraint&, Tag&);
+    Symbol chooseSubject(const Row&, const Tag&) const;
+    bool allDummies(const Row&) const;
+    bool addWithArtificialVariable(Row&, const Tag&);
+    SolverStatus optimize(Row& objective);
+    SolverStatus dualOptimize();
+    Symbol leavingRowFor(Symbol entering) const;
+    Symbol dualEnteringSymbol(const Row&) const;
+    Symbol markerLeavingRow(Symbol marker) const;
+    void pivot(Symbol leaving, Symbol entering);
+    // Takes the marker's equation out of the tableau (dropping the constraint it stands for).
+    void eliminateMarker(Symbol marker);
+    void removeMarkerEffects(Symbol marker, double strength);
+    void shiftConstant(const Tag&, double delta);
+
+    // Tableau bookkeeping: every change to a basic row goes through these so
+    // that the column index stays exact.
+    void insertRow(Symbol basic, Row&&);
+    std::unique_ptr<Row> takeRow(Symbol basic);
+    void substitute(Symbol, const Row&);
+    void removeFromColumn(Symbol column, Symbol basic);
+
+    std::unordered_map<const void*, ConstraintRecord> m_constraints;
+    std::unordered_map<const void*, Constraint> m_edits;
+    std::unordered_map<const void*, VariableRecord> m_variables;
+
+    // Indexed by symbol.
+    std::vector<Kind> m_kinds;
+    std::vector<std::unique_ptr<Row>> m_rows;     // the row of a basic symbol
+    std::vector<std::vector<Symbol>> m_columns;   // basic symbols whose rows hold the symbol
+
+    Row m_objective;
+    std::unique_ptr<Row> m_artificial;
+    std::vector<Symbol> m_infeasible;
+    std::vector<Cell> m_scratch;
+};
+
+// `x + 2 * y - 10 <= 0 (strength 1000)`, for messages.
+std::string describe(const Constraint&);
+
+} // namespace Cassowary
