@@ -54,13 +54,13 @@ function(quill_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120)
-  # gtest_discover_tests flattens list-valued PROPERTIES, so the environment
-  # (a list) is set by a CTest include file that runs after discovery, over
-  # the ${name}_TESTS list that discovery defines.
+    PROPERTIES TIMEOUT 120)
+  # gtest_discover_tests flattens list-valued PROPERTIES, so the labels and the
+  # environment (lists) are set by a CTest include file that runs after
+  # discovery, over the ${name}_TESTS list that discovery defines.
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${env_file} "foreach(test IN LISTS ${name}_TESTS)
-  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT
+  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT
     \"QUILLSCOPE_TEST=1;QUILLSCOPE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLSCOPE_RESOURCES=${PROJECT_SOURCE_DIR}/Quillscope/Resources;QUILLSCOPE_BINARY_DIR=${PROJECT_BINARY_DIR}\")
 endforeach()
 ")
