@@ -1,8 +1,10 @@
 // One PiP frame tick (draw, JPEG at quality 1.0, sample buffer, enqueue) for
 // the clock label and for a 12-megapixel photo, each beside a bare
-// libjpeg-turbo encode of the same pixels at the same settings. The photo
-// tick must stay within 1.15x of its bare encode, the label tick within 2x,
-// and the photo tick under the 0.3 s frame interval on one core.
+// libjpeg-turbo encode of the same pixels at the same settings. A picture is
+// encoded once and its bytes reused while it stays the same, so a steady
+// photo tick (new time stamp, same bytes) must stay within 0.05x of the bare
+// encode; the clock tick, which draws and encodes again only when its text
+// changes (about one tick in three), must stay below its bare encode.
 #include "Foundation/RunLoop.h"
 #include "ImageIO/ImageEncoder.h"
 #include "PiP/SampleBufferEncoding.h"

@@ -4,6 +4,7 @@
 #include "PiP/SampleBufferEncoding.h"
 #include "PiP/UIViewAsImage.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/UIScreen.h"
 
 #include <cstdio>
 
@@ -41,7 +42,7 @@ std::shared_ptr<UIKit::UIImage> VideoProvider::currentImage()
     switch (pipType) {
     case PiPType::watch:
         m_label->setText(dateFormatter->stringFromDate(Foundation::Date::now()));
-        return asImage(*m_label);
+        return labelImage();
     case PiPType::timer:
         if (!startTimerDate) {
             m_label->setText("00:00");
@@ -53,11 +54,32 @@ std::shared_ptr<UIKit::UIImage> VideoProvider::currentImage()
             std::snprintf(text, sizeof text, "%02i:%02i", int(components.minute.value_or(0)), int(components.second.value_or(0)));
             m_label->setText(std::string(text));
         }
-        return asImage(*m_label);
+        return labelImage();
     case PiPType::photo:
         return pipImage ? pipImage : UIKit::UIImage::create();
     }
     return UIKit::UIImage::create();
+}
+
+std::shared_ptr<UIKit::UIImage> VideoProvider::labelImage()
+{
+    // The clock changes its text once a second and the timer ticks every
+    // 0.3 s, so most ticks find the text they drew last time.
+    std::string text = m_label->text().value_or(std::string());
+    UIKit::CGFloat scale = UIKit::UIScreen::main().scale();
+    if (m_labelPicture && m_labelPicture->text == text && m_labelPicture->scale == scale)
+        return m_labelPicture->image;
+    m_labelPicture = LabelPicture { std::move(text), scale, asImage(*m_label) };
+    return m_labelPicture->image;
+}
+
+const std::optional<Foundation::Data>& VideoProvider::jpegFor(const std::shared_ptr<UIKit::UIImage>& image)
+{
+    if (image != m_encodedImage) {
+        m_encodedJPEG = UIKit::UIImageJPEGRepresentation(*image, 1.0);
+        m_encodedImage = image;
+    }
+    return m_encodedJPEG;
 }
 
 void VideoProvider::start()
@@ -82,7 +104,7 @@ void VideoProvider::renderFrame()
     if (bufferDisplayLayer->status() == AVFoundation::AVQueuedSampleBufferRenderingStatus::failed)
         bufferDisplayLayer->flush();
     auto image = currentImage();
-    auto data = UIKit::UIImageJPEGRepresentation(*image, 1.0);
+    const auto& data = jpegFor(image);
     if (!data)
         return;
     auto sample = makeSampleBuffer(*image, *data);

@@ -8,6 +8,11 @@
 // resume. The clock and timer texts are written into an off-screen 200 × 60
 // point label and drawn from it.
 //
+// Frames are made once per picture: the label is drawn again only when its
+// text (or the screen's scale) changes, and a picture is encoded only when it
+// is not the one encoded last. A still photo is therefore encoded once, and
+// every tick after that sends the same JPEG bytes with a new time stamp.
+//
 // Main thread only. The timer holds the provider weakly; the provider owns
 // the timer and stops it when it goes away, so no tick outlives it.
 #pragma once
@@ -56,8 +61,22 @@ protected:
 
 private:
     void renderFrame();
+    std::shared_ptr<UIKit::UIImage> labelImage();
+    const std::optional<Foundation::Data>& jpegFor(const std::shared_ptr<UIKit::UIImage>&);
 
     std::shared_ptr<UIKit::UILabel> m_label;
+
+    // The label's last picture and what it was drawn from.
+    struct LabelPicture {
+        std::string text;
+        UIKit::CGFloat scale { 0 };
+        std::shared_ptr<UIKit::UIImage> image;
+    };
+    std::optional<LabelPicture> m_labelPicture;
+    // The last picture encoded and its JPEG bytes (images are immutable, so
+    // the same image object always encodes to the same bytes).
+    std::shared_ptr<UIKit::UIImage> m_encodedImage;
+    std::optional<Foundation::Data> m_encodedJPEG;
 };
 
 } // namespace Quillscope

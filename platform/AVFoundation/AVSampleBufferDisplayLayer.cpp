@@ -3,6 +3,7 @@
 #include "ImageIO/ImageDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace AVFoundation {
 
@@ -55,19 +56,39 @@ void AVSampleBufferDisplayLayer::flushAndRemoveImage()
     m_decoded.reset();
 }
 
+namespace {
+
+// A still picture arrives as the same bytes again and again, each time with a
+// new time stamp: comparing them costs far less than decoding them again.
+bool sameBytes(const CoreMedia::CMSampleBufferRef& a, const CoreMedia::CMSampleBufferRef& b)
+{
+    if (!a || !b)
+        return false;
+    auto blockA = a->dataBuffer(), blockB = b->dataBuffer();
+    std::size_t sizeA = std::min(a->totalSampleSize(), blockA->dataLength());
+    std::size_t sizeB = std::min(b->totalSampleSize(), blockB->dataLength());
+    return sizeA == sizeB && std::memcmp(blockA->data(), blockB->data(), sizeA) == 0;
+}
+
+} // namespace
+
 CoreGraphics::CGImageRef AVSampleBufferDisplayLayer::currentFrameImage()
 {
     if (!m_current)
         return nullptr;
-    if (m_decodedFrom != m_current) {
-        auto block = m_current->dataBuffer();
-        std::size_t size = std::min(m_current->totalSampleSize(), block->dataLength());
-        auto decoded = ImageIO::decodeImage(block->data(), size);
-        m_decodedFrom = m_current;
-        m_decoded = decoded ? decoded.value().image : nullptr;
-        if (!decoded)
-            fail(AVErrorDecodeFailed, decoded.error().localizedDescription());
+    if (m_decodedFrom == m_current)
+        return m_decoded;
+    if (sameBytes(m_decodedFrom, m_current)) {
+        m_decodedFrom = m_current; // lets the older frame's bytes go
+        return m_decoded;
     }
+    auto block = m_current->dataBuffer();
+    std::size_t size = std::min(m_current->totalSampleSize(), block->dataLength());
+    auto decoded = ImageIO::decodeImage(block->data(), size);
+    m_decodedFrom = m_current;
+    m_decoded = decoded ? decoded.value().image : nullptr;
+    if (!decoded)
+        fail(AVErrorDecodeFailed, decoded.error().localizedDescription());
     return m_decoded;
 }
 

@@ -4,7 +4,8 @@
 // It accepts JPEG frames ('jpeg' format descriptions). Enqueueing checks the
 // frame's format and JPEG header at once (cheap) and keeps the frame as the
 // one shown; the pixels are decoded only when someone looks at them
-// (currentFrameImage(), renderInContext()), once per frame. A frame it
+// (currentFrameImage(), renderInContext()), once per frame, and not again
+// for a frame whose bytes equal the last decoded one (a still picture). A frame it
 // cannot use moves the status to failed with an error; from then on frames
 // are dropped until flush(). flush() clears a failure but keeps the frame
 // shown; flushAndRemoveImage() drops that too.

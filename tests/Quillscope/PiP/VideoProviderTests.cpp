@@ -222,3 +222,78 @@ TEST_F(VideoProviderTest, SampleBufferEncodingFailures)
     block.reset();
     EXPECT_EQ(liveBlockBufferCopies(), 0u);
 }
+
+TEST_F(VideoProviderTest, PicturesAreEncodedOncePerPictureAndSentUnchanged)
+{
+    auto bytesOf = [](const CoreMedia::CMSampleBufferRef& sample) {
+        auto block = sample->dataBuffer();
+        return std::vector<std::uint8_t>(block->data(), block->data() + block->dataLength());
+    };
+
+    // A still photo: every tick sends the same bytes as a new, later sample.
+    auto provider = VideoProvider::create();
+    provider->pipType = PiPType::photo;
+    provider->pipImage = photo(64, 48);
+    provider->start();
+    advance(0.3);
+    auto first = provider->bufferDisplayLayer->currentSampleBuffer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(bytesOf(first), UIKit::UIImageJPEGRepresentation(*provider->pipImage, 1.0).value());
+    auto firstPixels = provider->bufferDisplayLayer->currentFrameImage();
+    advance(0.3);
+    auto second = provider->bufferDisplayLayer->currentSampleBuffer();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(bytesOf(second), bytesOf(first));
+    EXPECT_EQ(provider->bufferDisplayLayer->currentFrameImage(), firstPixels); // the layer does not decode it again
+    EXPECT_NEAR(double(second->presentationTimeStamp().value - first->presentationTimeStamp().value), 18, 1);
+
+    // Another photo is encoded afresh.
+    UIKit::UIGraphicsBeginImageContextWithOptions({ 64, 48 }, CoreGraphics::Opaque::Yes, 1);
+    UIKit::UIGraphicsGetCurrentContext()->setFillColor({ 0.9, 0.1, 0.1, 1 });
+    UIKit::UIGraphicsGetCurrentContext()->fill(UIKit::CGRect::make(0, 0, 64, 48));
+    provider->pipImage = UIKit::UIGraphicsGetImageFromCurrentImageContext();
+    UIKit::UIGraphicsEndImageContext();
+    advance(0.3);
+    auto third = provider->bufferDisplayLayer->currentSampleBuffer();
+    EXPECT_EQ(bytesOf(third), UIKit::UIImageJPEGRepresentation(*provider->pipImage, 1.0).value());
+    EXPECT_NEAR(shownFrame(*provider)->pixelAt(10, 10).r, 230, 3);
+    EXPECT_NE(provider->bufferDisplayLayer->currentFrameImage(), firstPixels);
+    EXPECT_NEAR(provider->bufferDisplayLayer->currentFrameImage()->pixelAt(10, 10).r, 230, 3);
+
+    // The clock draws again only when its text changes, and then shows the new text.
+    auto clock = VideoProvider::create();
+    clock->start();
+    advance(0.3);
+    auto shown = clock->currentImage();
+    auto text = clock->label()->text();
+    int changes = 0;
+    for (int tick = 0; tick < 8; ++tick) {
+        advance(0.3);
+        auto now = clock->currentImage();
+        if (clock->label()->text() == text) {
+            EXPECT_EQ(now, shown) << tick;
+        } else {
+            EXPECT_NE(now, shown) << tick;
+            ++changes;
+        }
+        EXPECT_EQ(bytesOf(clock->bufferDisplayLayer->currentSampleBuffer()), UIKit::UIImageJPEGRepresentation(*now, 1.0).value());
+        shown = now;
+        text = clock->label()->text();
+    }
+    EXPECT_EQ(changes, 2);
+
+    // The timer likewise: a restart to 00:00 draws 00:00 again.
+    auto timer = VideoProvider::create();
+    timer->pipType = PiPType::timer;
+    auto zero = timer->currentImage();
+    EXPECT_EQ(timer->currentImage(), zero);
+    timer->startTimerDate = Foundation::Date::now();
+    advance(5);
+    auto five = timer->currentImage();
+    EXPECT_NE(five, zero);
+    timer->startTimerDate = Foundation::Date::now();
+    EXPECT_EQ(timer->label()->text(), "00:05");
+    timer->currentImage();
+    EXPECT_EQ(timer->label()->text(), "00:00");
+    EXPECT_TRUE(consoleLines().empty());
+}
