@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the layout solver's benchmark measures Debian's Cassowary solver beside ours
+  python3-kiwisolver
   # Foundation
   libicu-dev libcurl4-openssl-dev ca-certificates libplist-dev nlohmann-json3-dev libglib2.0-dev
   # CryptoKit

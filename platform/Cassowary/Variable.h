@@ -21,8 +21,8 @@ public:
     double value() const { return m_data->value; }
     void setValue(double value) { m_data->value = value; }
 
-    // Identity: two handles are equal when they name the same unknown.
-    bool operator==(const Variable& other) const { return m_data == other.m_data; }
+    // Identity: two handles with the same identity name the same unknown.
+    // (`==` between variables makes a constraint, see Constraint.h.)
     const void* identity() const { return m_data.get(); }
 
 private:
