@@ -7,6 +7,7 @@
 #include "Foundation/FileData.h"
 #include "Foundation/JSONSerialization.h"
 #include "Foundation/Paths.h"
+#include "Foundation/PendingWrites.h"
 
 #include <cstdio>
 
@@ -51,7 +52,8 @@ Result<AnonymousAccount> LocalBackendProvider::loadOrMintUser()
 
 void LocalBackendProvider::signInAnonymously(SignInCompletion completion)
 {
-    DispatchQueue::global().async([self = shared_from_this(), completion = std::move(completion)] {
+    // A first sign-in writes the new user's file: the process waits for it before it ends.
+    DispatchQueue::global().async([self = shared_from_this(), completion = std::move(completion), pending = PendingWrites::begin()] {
         completion(self->loadOrMintUser());
     });
 }

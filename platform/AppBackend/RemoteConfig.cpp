@@ -1,7 +1,6 @@
 #include "AppBackend/RemoteConfig.h"
 
 #include "AppBackend/App.h"
-#include "AppBackend/BackendErrors.h"
 
 #include "Foundation/Bundle.h"
 #include "Foundation/Console.h"
@@ -9,6 +8,7 @@
 #include "Foundation/FileData.h"
 #include "Foundation/JSONSerialization.h"
 #include "Foundation/Paths.h"
+#include "Foundation/PendingWrites.h"
 #include "Foundation/PropertyListSerialization.h"
 
 #include <cstdio>
@@ -72,7 +72,7 @@ void RemoteConfig::saveStore()
     auto text = JSONSerialization::string(Value(stored), JSONWritingOptions::PrettyPrinted);
     if (!text)
         return;
-    m_storeQueue->async([file = storeFile(), text = std::move(text.value())] {
+    m_storeQueue->async([file = storeFile(), text = std::move(text.value()), pending = PendingWrites::begin()] {
         if (auto saved = writeFileAtomically(file, text); !saved)
             std::fprintf(stderr, "AppBackend: could not keep the remote configuration: %s\n", saved.error().localizedDescription().c_str());
     });
@@ -120,22 +120,9 @@ void RemoteConfig::setConfigSettings(RemoteConfigSettings settings)
 std::optional<Error> RemoteConfig::activate(Value::Dictionary fetched)
 {
     std::lock_guard lock(m_mutex);
-    // A value whose kind differs from its default's would reach code that
-    // expects the default's kind: refuse the whole document instead.
-    for (auto& [key, value] : fetched) {
-        auto it = m_defaults.find(key);
-        if (it == m_defaults.end())
-            continue;
-        const Value& expected = it->second;
-        bool matches = expected.isBool() ? value.isBool()
-            : (expected.isInteger() || expected.isReal()) ? (value.isInteger() || value.isReal())
-            : expected.isString() ? value.isString()
-            : true;
-        if (!matches) {
-            const char* kind = expected.isBool() ? "true or false" : expected.isString() ? "a text" : "a number";
-            return remoteConfigError("The remote value of \"" + key + "\" has the wrong type: expected " + kind + ".");
-        }
-    }
+    // Values are activated as they came, whatever kind the default has: the
+    // typed views convert between text, numbers and true/false the way the
+    // hosted service does, so one value of another kind costs no other value.
     m_activated = std::move(fetched);
     m_lastFetchTime = Date::now();
     saveStore();

@@ -9,14 +9,16 @@
 // fetchAndActivate asks the provider for the remote document (settings at
 // the moment of the call: the fetch time-out; no fetch when the last
 // successful one is younger than the minimum fetch interval), and on the main
-// queue activates it and calls the completion once. A failed fetch (network,
-// time-out, server error, malformed document, a value whose type differs from
-// its default's) changes nothing: the completion gets the error and the
-// values activated before, also in an earlier launch, stay. Activated values
-// and the time of the last fetch are kept in
-// <data directory>/AppBackend/remote-config.json, written (atomically, in
-// order) on a background queue so that a slow disk never delays the
-// completion.
+// queue activates it and calls the completion once. Values are activated as
+// the hosted service would: a value of another kind than its default's (the
+// text "1" for a Bool) is kept, and the typed views convert it. A failed
+// fetch (network, time-out, server error, a document that cannot be read)
+// changes nothing: the completion gets the error and the values activated
+// before, also in an earlier launch, stay. Activated values and the time of
+// the last fetch are kept in <data directory>/AppBackend/remote-config.json,
+// written (atomically, in order) on a background queue so that a slow disk
+// never delays the completion; the process lets queued writes finish before
+// it ends (PendingWrites).
 //
 // Calls from any thread (state is under a lock); completions on the main queue.
 #pragma once

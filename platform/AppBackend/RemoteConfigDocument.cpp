@@ -2,6 +2,7 @@
 
 #include "AppBackend/BackendErrors.h"
 
+#include "Foundation/Console.h"
 #include "Foundation/JSONSerialization.h"
 
 #include <random>
@@ -22,14 +23,18 @@ Result<Value::Dictionary> parseRemoteConfigDocument(std::string_view text, const
     auto* entries = document.value().asDictionary();
     if (!entries)
         return remoteConfigError("The remote-configuration document from " + source + " is not a JSON object of keys and values.");
+    // A value no view can read (null, a list, an object) is left out, so its
+    // key keeps its default; the other values still count.
+    Value::Dictionary values;
     for (auto& [key, value] : *entries) {
-        if (key.empty())
-            return remoteConfigError("The remote-configuration document from " + source + " has an empty key.");
-        if (!value.isNumber() && !value.isString())
-            return remoteConfigError("The remote-configuration document from " + source + " gives \"" + key
-                                     + "\" a value that is not true/false, a number or a text.");
+        if (key.empty() || (!value.isNumber() && !value.isString())) {
+            systemLog("AppBackend: the remote-configuration document from " + source + " gives \"" + key
+                      + "\" a value that is not true/false, a number or a text; that value is left out");
+            continue;
+        }
+        values.emplace(key, value);
     }
-    return *entries;
+    return values;
 }
 
 std::string makeRandomIdentifier(std::size_t length)

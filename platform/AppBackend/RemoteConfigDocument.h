@@ -1,9 +1,10 @@
 // The remote-configuration document both providers read: one JSON object
 // from key to value, each value true/false, a number or a text, e.g.
 //   {"onboarding_enabled": false, "mainTabIndex": 1}
-// Anything else (not JSON, not an object, a null, an array or an object as a
-// value, an empty key, more than 1 MB) is refused with an error saying what
-// and where.
+// A document that cannot be read at all (not JSON, not an object, more than
+// 1 MB) is refused with an error saying what and where. A single value that
+// no typed view can read (a null, an array or an object; an empty key) is
+// left out, with a system-log line naming the key.
 #pragma once
 
 #include "Foundation/Error.h"

@@ -1,6 +1,7 @@
 #include "UIKit/UIApplicationMain.h"
 
 #include "Foundation/Bundle.h"
+#include "Foundation/PendingWrites.h"
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
 #include "UIKit/ClassRegistry.h"
@@ -14,6 +15,10 @@
 namespace UIKit {
 
 namespace {
+
+// How long the end of the process waits for queued file writes (a disk that
+// hangs must not keep the app from quitting).
+constexpr Foundation::Seconds pendingWritesGrace { 5 };
 
 bool displayAvailable()
 {
@@ -77,7 +82,11 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
 
     // Like the platform's, this never returns: background work still in
     // flight (a sign-in, a store write on a global queue) must not meet the
-    // static objects that returning from main() would destroy under it.
+    // static objects that returning from main() would destroy under it. File
+    // writes already queued finish first, so what the app activated or
+    // created just before it quit is there at the next launch.
+    if (!Foundation::PendingWrites::waitForAll(pendingWritesGrace))
+        std::fprintf(stderr, "quillscope: %zu file writes did not finish in time and may be lost\n", Foundation::PendingWrites::count());
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -8,10 +8,14 @@
 #include "AppBackend/RemoteConfig.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/PendingWrites.h"
 #include "Foundation/URLSession.h"
 
 #include "QuillTest.h"
 #include "ScriptedBackendProvider.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Quillscope;
 using Foundation::Value;
@@ -200,4 +204,37 @@ TEST_F(RemoteConfigManagerTest, ConfigMadeWhileTheFetchIsInFlightNeitherCancelsN
     EXPECT_EQ(config.remoteConfig()->configValue(Config::mainTabIndexKey).numberValue().asInteger(), 2);
     advance(10);
     EXPECT_EQ(m_provider->fetchCount(), 1);
+}
+
+TEST_F(RemoteConfigManagerTest, EveryLaunchFetchesEvenRightAfterAnotherFetched)
+{
+    auto tabIndex = [] { return Config::shared().remoteConfig()->configValue(Config::mainTabIndexKey).numberValue().asInteger(); };
+    // The first launch, in a child process: it fetches, activates, reads the
+    // configuration (whose settings keep the service's 12-hour interval) and
+    // ends with its values on disk.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        m_provider->answerFetches(Value::Dictionary { { "mainTabIndex", 1 } });
+        RemoteConfigManager::start();
+        advance(0.1);
+        bool fetched = m_provider->fetchCount() == 1 && tabIndex() == 1;
+        bool written = Foundation::PendingWrites::waitForAll(Foundation::Seconds(5));
+        _exit(fetched && written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The next launch, moments later: the stored fetch is seconds old, and the
+    // launch fetches all the same (minimum fetch interval 0).
+    auto client = AppBackend::RemoteConfig::remoteConfig();
+    ASSERT_TRUE(client->lastFetchTime());
+    EXPECT_EQ(client->configValue(Config::mainTabIndexKey).numberValue().asInteger(), 1) << "the first launch's values are there before any fetch";
+    m_provider->answerFetches(Value::Dictionary { { "mainTabIndex", 2 } });
+    RemoteConfigManager::start();
+    EXPECT_EQ(m_provider->fetchCount(), 1);
+    advance(0.1);
+    EXPECT_EQ(consoleLines(), successLines);
+    EXPECT_EQ(tabIndex(), 2);
 }

@@ -137,7 +137,7 @@ TEST_F(AppTest, TheLocalProviderReadsRemoteValuesFromTheUsersFile)
     EXPECT_FALSE(client->configValue("onboarding_enabled").boolValue());
     EXPECT_EQ(client->configValue("mainTabIndex").numberValue().asInteger(), 1);
 
-    for (std::string bad : { "{\"onboarding_enabled\": fals", "[1, 2]", "{\"mainTabIndex\": [1]}", "{\"mainTabIndex\": \"one\"}" }) {
+    for (std::string bad : { "{\"onboarding_enabled\": fals", "[1, 2]" }) {
         writeText(LocalBackendProvider::remoteConfigFile(), bad);
         auto error = fetch();
         ASSERT_TRUE(error) << bad;
@@ -148,4 +148,14 @@ TEST_F(AppTest, TheLocalProviderReadsRemoteValuesFromTheUsersFile)
     writeText(LocalBackendProvider::remoteConfigFile(), "{\"mainTabIndex\": 3, \"padding\": \"" + std::string(2 << 20, 'x') + "\"}");
     EXPECT_NE(fetch()->localizedDescription().find("is larger than 1024 KB"), std::string::npos);
     EXPECT_EQ(client->configValue("mainTabIndex").numberValue().asInteger(), 1);
+
+    // A value the views cannot read is left out and its key reads its
+    // default; a value of another kind is kept and converted.
+    writeText(LocalBackendProvider::remoteConfigFile(), R"({"onboarding_enabled": "false", "mainTabIndex": [1]})");
+    EXPECT_FALSE(fetch());
+    EXPECT_FALSE(client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(client->configValue("mainTabIndex").source(), RemoteConfigSource::Default);
+    writeText(LocalBackendProvider::remoteConfigFile(), R"({"mainTabIndex": "2"})");
+    EXPECT_FALSE(fetch());
+    EXPECT_EQ(client->configValue("mainTabIndex").numberValue().asInteger(), 2);
 }

@@ -2,7 +2,9 @@
 #include "AppBackend/App.h"
 #include "AppBackend/BackendErrors.h"
 #include "AppBackend/RemoteConfig.h"
+#include "AppBackend/RemoteConfigDocument.h"
 
+#include "Foundation/PendingWrites.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/URLSession.h"
 
@@ -100,8 +102,6 @@ TEST_F(RemoteConfigTest, AFailedFetchKeepsWhatWasActivated)
     auto offline = Foundation::URLSession::makeError(Foundation::URLErrorCannotConnectToHost, std::nullopt);
     for (auto& c : std::vector<Case> {
              { "offline", offline, "Could not connect to the server." },
-             { "Bool as text", Value::Dictionary { { "onboarding_enabled", "yes" } }, "The remote value of \"onboarding_enabled\" has the wrong type: expected true or false." },
-             { "number as Bool", Value::Dictionary { { "onboarding_rating_popup", true } }, "The remote value of \"onboarding_rating_popup\" has the wrong type: expected a number." },
              { "server error", remoteConfigError("The remote-configuration server answered with HTTP status 500."), "The remote-configuration server answered with HTTP status 500." },
          }) {
         m_provider->answerFetches(c.answer);
@@ -113,6 +113,78 @@ TEST_F(RemoteConfigTest, AFailedFetchKeepsWhatWasActivated)
         EXPECT_EQ(outcomes->at(0).error->localizedDescription(), c.description);
         EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue()) << c.what;
         EXPECT_EQ(m_client->configValue("onboarding_rating_popup").numberValue().asInteger(), 3) << c.what;
+    }
+}
+
+TEST_F(RemoteConfigTest, ValuesOfAnotherKindThanTheirDefaultAreActivatedAndReadThroughTheViews)
+{
+    configure();
+    m_client->setDefaults({ { "mainTabIndex", 0 } });
+    // As the hosted service hands them over: texts where the defaults are
+    // true/false or numbers, and the other way round.
+    m_provider->answerFetches(Value::Dictionary {
+        { "onboarding_enabled", "false" },
+        { "onboarding_review_prompt", 0 },
+        { "onboarding_rating_popup", true },
+        { "mainTabIndex", "2" },
+    });
+    auto outcomes = fetch();
+    advance(0.1);
+    ASSERT_EQ(outcomes->size(), 1u);
+    EXPECT_EQ(outcomes->at(0).status, RemoteConfigFetchAndActivateStatus::SuccessFetchedFromRemote);
+    EXPECT_FALSE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("onboarding_enabled").source(), RemoteConfigSource::Remote);
+    EXPECT_FALSE(m_client->configValue("onboarding_review_prompt").boolValue());
+    EXPECT_EQ(m_client->configValue("onboarding_rating_popup").numberValue().asInteger(), 1);
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 2);
+
+    // "yes" reads as true, the text "3" as the number 3.
+    m_provider->answerFetches(Value::Dictionary { { "onboarding_enabled", "yes" }, { "mainTabIndex", "3" } });
+    fetch();
+    advance(0.1);
+    EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+    EXPECT_EQ(m_client->configValue("mainTabIndex").numberValue().asInteger(), 3);
+}
+
+TEST(RemoteConfigDocument, OnlyADocumentThatCannotBeReadIsRefusedAndUnreadableValuesAreLeftOut)
+{
+    QuillTesting::ConsoleCapture console;
+    auto document = parseRemoteConfigDocument(R"({"onboarding_enabled": "0", "mainTabIndex": 1, "list": [1], "nothing": null, "": 2})", "the test");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document.value(), (Value::Dictionary { { "onboarding_enabled", "0" }, { "mainTabIndex", 1 } }));
+    auto log = console.systemLogLines();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find("\"\" a value that is not"), std::string::npos);
+    EXPECT_NE(log[1].find("\"list\""), std::string::npos);
+    EXPECT_NE(log[2].find("\"nothing\""), std::string::npos);
+
+    for (auto text : { "{\"onboarding_enabled\": tr", "[1, 2]", "\"text\"", "" })
+        EXPECT_FALSE(parseRemoteConfigDocument(text, "the test")) << text;
+    EXPECT_FALSE(parseRemoteConfigDocument(std::string(maximumRemoteConfigDocumentSize + 1, ' '), "the test"));
+}
+
+TEST_F(RemoteConfigTest, AnActivationQueuedJustBeforeTheProcessEndsIsWrittenFirst)
+{
+    // A child process that quits as soon as its activation is queued, ending
+    // the way the app does (waiting for pending writes, then _Exit).
+    for (int launch = 0; launch < 5; ++launch) {
+        std::filesystem::remove(RemoteConfig::storeFile());
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            configure();
+            m_provider->answerFetches(Value::Dictionary { { "mainTabIndex", launch } });
+            fetch();
+            advance(0.1);
+            bool waited = Foundation::PendingWrites::waitForAll(Foundation::Seconds(5));
+            _exit(waited && Foundation::PendingWrites::count() == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream stored(RemoteConfig::storeFile());
+        std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\"mainTabIndex\": " + std::to_string(launch)), std::string::npos) << text;
     }
 }
 

@@ -98,7 +98,6 @@ TEST_F(RemoteConfigManagerNetworkTest, FailuresPostAtOnceWithTheReason)
              { "refused", std::nullopt, "RemoteConfigManager: error fetching: Could not connect to the server." },
              { "500", Response::withStatus(500, "boom"), "HTTP status 500." },
              { "malformed", Response::json("{\"onboarding_enabled\": "), "is not valid JSON" },
-             { "wrong type", Response::json(R"({"onboarding_enabled": "maybe"})"), "has the wrong type: expected true or false." },
          }) {
         SCOPED_TRACE(c.what);
         std::string server = LoopbackHttpServer::refusedURL("/");

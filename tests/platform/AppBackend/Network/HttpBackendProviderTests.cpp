@@ -101,7 +101,6 @@ TEST_F(HttpBackendTest, FetchesAndActivatesAndKeepsValuesThroughEveryKindOfFailu
              { "500", Response::withStatus(500, "Internal Server Error"), RemoteConfigErrorDomain, RemoteConfigErrorInternalError, "HTTP status 500" },
              { "malformed", Response::json("{\"onboarding_enabled\": tr"), RemoteConfigErrorDomain, RemoteConfigErrorInternalError, "is not valid JSON" },
              { "html", Response::ok("<html>maintenance</html>", "text/html"), RemoteConfigErrorDomain, RemoteConfigErrorInternalError, "is not valid JSON" },
-             { "wrong type", Response::json(R"({"mainTabIndex": "two"})"), RemoteConfigErrorDomain, RemoteConfigErrorInternalError, "\"mainTabIndex\" has the wrong type" },
              { "hangs", Response::json("{}").after(10s), Foundation::URLErrorDomain, Foundation::URLErrorTimedOut, "The request timed out." },
              { "dropped", Response::closeWithoutAnswer(), Foundation::URLErrorDomain, Foundation::URLErrorNetworkConnectionLost, "connection was lost" },
              { "refused", std::nullopt, Foundation::URLErrorDomain, Foundation::URLErrorCannotConnectToHost, "Could not connect" },
