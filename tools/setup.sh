@@ -30,6 +30,8 @@ packages=(
   gstreamer1.0-tools
   # headless display for integration tests
   xvfb xauth dbus-x11
+  # desktop window tests: real X input, window properties, screen captures
+  xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -2,7 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
-#include "UIKit/HostAutomationDump.h"
+#include "UIKit/HostAutomationLoop.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIApplication.h"
 
@@ -20,10 +20,6 @@ namespace {
 // The host that a signal should end; main thread only.
 HeadlessHost* s_runningHost = nullptr;
 
-Foundation::Error automationError(std::string message)
-{
-    return Foundation::Error::make("QuillscopeAutomation", 1, std::move(message));
-}
 
 } // namespace
 
@@ -49,28 +45,7 @@ HeadlessHost::~HeadlessHost()
 
 void HeadlessHost::registerCommands()
 {
-    m_channel->registerCommand("dump", [](const AutomationChannel::Request&) -> Foundation::Result<AutomationChannel::Answer> {
-        return automationDumpOfKeyWindow();
-    });
-
-    m_channel->registerCommand("run", [](const AutomationChannel::Request& request) -> Foundation::Result<AutomationChannel::Answer> {
-        auto field = request.find("seconds");
-        auto seconds = field == request.end() ? std::nullopt : field->second.asDouble();
-        if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
-            return automationError("\"seconds\" must be a number of seconds, 0 or more");
-        auto& loop = Foundation::RunLoop::main();
-        auto start = loop.now();
-        loop.runFor(Foundation::Seconds(*seconds));
-        return AutomationChannel::Answer {
-            { "clock", loop.clockKind() == Foundation::ClockKind::Virtual ? "virtual" : "real" },
-            { "elapsed", (loop.now() - start).count() },
-        };
-    });
-
-    m_channel->registerCommand("quit", [this](const AutomationChannel::Request&) -> Foundation::Result<AutomationChannel::Answer> {
-        requestQuit(0);
-        return AutomationChannel::Answer {};
-    });
+    registerLoopCommands(*m_channel, [this] { requestQuit(0); });
 }
 
 void HeadlessHost::requestQuit(int status)

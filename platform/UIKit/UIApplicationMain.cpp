@@ -42,7 +42,10 @@ std::unique_ptr<HostPort> chooseHost(const HostOptions& options)
         std::fprintf(stderr, "quillscope: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless\n");
         return HeadlessHost::create(options);
     }
-    return HostPort::desktopHost()(options);
+    if (auto host = HostPort::desktopHost()(options))
+        return host;
+    std::fprintf(stderr, "quillscope: cannot open the display; running headless\n");
+    return HeadlessHost::create(options);
 }
 
 } // namespace

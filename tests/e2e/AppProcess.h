@@ -164,6 +164,7 @@ public:
     }
 
     void signal(int number) { kill(m_pid, number); }
+    pid_t pid() const { return m_pid; }
 
     // Standard-output lines so far (automation answers included).
     const std::vector<std::string>& lines() const { return m_lines; }

@@ -1,0 +1,252 @@
+#include "Host/DesktopHost.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/Check.h"
+#include "Foundation/RunLoop.h"
+#include "UIKit/HostAutomationLoop.h"
+#include "UIKit/MainThread.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "WebKitGTK/WebKitGTKEngine.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace Desktop {
+
+namespace {
+
+DesktopHost* s_current = nullptr;
+
+// The desktop host offers itself to UIApplicationMain.
+const bool s_registered = [] {
+    UIKit::HostPort::registerDesktopHost([](const UIKit::HostOptions& options) -> std::unique_ptr<UIKit::HostPort> {
+        return DesktopHost::create(options);
+    });
+    return true;
+}();
+
+std::string infoText(const char* key, const char* fallback)
+{
+    auto* value = Foundation::Bundle::main().objectForInfoDictionaryKey(key);
+    auto* text = value ? value->asString() : nullptr;
+    return text && !text->empty() ? *text : fallback;
+}
+
+// Runs the host view's update once per turn of the main loop, before the
+// loop sleeps: whatever the turn changed is drawn in the next frame. The
+// source is never dispatched; it has the highest priority so that its
+// prepare step runs on every turn.
+struct UpdateSource {
+    GSource source;
+    DesktopHost* host;
+};
+
+GSourceFuncs s_updateFuncs = {
+    [](GSource* source, gint* timeout) -> gboolean {
+        *timeout = -1;
+        reinterpret_cast<UpdateSource*>(source)->host->hostView().update();
+        return FALSE;
+    },
+    [](GSource*) -> gboolean { return FALSE; },
+    [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+    nullptr, nullptr, nullptr,
+};
+
+Foundation::Value rectValue(const UIKit::CGRect& rect)
+{
+    return Foundation::Value::Array { rect.origin.x, rect.origin.y, rect.size.width, rect.size.height };
+}
+
+} // namespace
+
+std::unique_ptr<DesktopHost> DesktopHost::create(UIKit::HostOptions options)
+{
+    UIKit::requireMainThread("DesktopHost.init");
+    (void)s_registered;
+    if (!gtk_is_initialized() && !gtk_init_check())
+        return nullptr;
+    return std::unique_ptr<DesktopHost>(new DesktopHost(std::move(options)));
+}
+
+DesktopHost::DesktopHost(UIKit::HostOptions options)
+    : m_options(std::move(options))
+    , m_channel(UIKit::AutomationChannel::create())
+{
+    registerCommands();
+}
+
+DesktopHost::~DesktopHost()
+{
+    m_channel->close();
+    if (m_updateSource) {
+        g_source_destroy(m_updateSource);
+        g_source_unref(m_updateSource);
+    }
+    m_input.reset();
+    if (m_window)
+        gtk_window_destroy(m_window);
+    m_view.reset();
+    if (m_application)
+        g_object_unref(m_application);
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+DesktopHost* DesktopHost::current()
+{
+    return s_current;
+}
+
+void DesktopHost::registerCommands()
+{
+    UIKit::registerLoopCommands(*m_channel, [this] { requestQuit(0); });
+
+    m_channel->registerCommand("frames", [this](const UIKit::AutomationChannel::Request&) -> Foundation::Result<UIKit::AutomationChannel::Answer> {
+        if (!m_view)
+            return Foundation::Error::make("QuillscopeAutomation", 1, "the window is not open yet");
+        const auto& statistics = m_view->statistics();
+        Foundation::Value::Array damage;
+        for (const auto& rect : statistics.lastDamage)
+            damage.push_back(rectValue(rect));
+        return UIKit::AutomationChannel::Answer {
+            { "frames", std::int64_t(statistics.frames) },
+            { "paints", std::int64_t(statistics.paints) },
+            { "paintedPixels", std::int64_t(statistics.paintedPixels) },
+            { "lastPaintedPixels", std::int64_t(statistics.lastPaintedPixels) },
+            { "lastDamage", std::move(damage) },
+            { "scale", std::int64_t(gtk_widget_get_scale_factor(m_view->widget())) },
+        };
+    });
+}
+
+void DesktopHost::requestQuit(int status)
+{
+    UIKit::requireMainThread("DesktopHost.requestQuit");
+    if (m_quit)
+        return;
+    m_quit = true;
+    m_status = status;
+    Foundation::RunLoop::main().stop();
+}
+
+void DesktopHost::watchSignals()
+{
+    for (int signal : { SIGINT, SIGTERM }) {
+        g_unix_signal_add(signal, +[](gpointer) -> gboolean {
+            if (s_current)
+                s_current->requestQuit(0);
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+    }
+}
+
+std::shared_ptr<UIKit::UIWindow> DesktopHost::hostedWindow()
+{
+    return UIKit::UIWindow::keyWindow();
+}
+
+void DesktopHost::hostViewDidResize(UIKit::CGSize size, int scale)
+{
+    UIKit::UIScreen::main().overrideMetrics(size, scale, {});
+    auto key = UIKit::UIWindow::keyWindow();
+    std::vector<std::shared_ptr<UIKit::UIWindow>> windows;
+    if (key) {
+        if (auto scene = key->windowScene())
+            windows = scene->windows();
+        else
+            windows.push_back(key);
+    }
+    for (const auto& window : windows) {
+        window->setFrame(UIKit::CGRect::make(0, 0, size.width, size.height));
+        window->layoutIfNeeded();
+    }
+}
+
+void DesktopHost::openWindow()
+{
+    auto identifier = infoText("CFBundleIdentifier", "org.quillscope.Quillscope");
+    auto name = infoText("CFBundleDisplayName", "Quillscope");
+    g_set_prgname(identifier.c_str());
+    g_set_application_name(name.c_str());
+    gtk_window_set_default_icon_name(identifier.c_str());
+
+    // Several copies may run side by side (tests do): no single-instance handover.
+    m_application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    g_application_register(G_APPLICATION(m_application), nullptr, nullptr);
+
+    m_window = GTK_WINDOW(gtk_application_window_new(m_application));
+    gtk_window_set_title(m_window, name.c_str());
+    gtk_window_set_icon_name(m_window, identifier.c_str());
+    gtk_window_set_default_size(m_window, defaultWidth, defaultHeight);
+    gtk_window_set_resizable(m_window, TRUE);
+
+    m_view = std::make_unique<HostView>(static_cast<HostView::Client&>(*this));
+    gtk_widget_set_size_request(m_view->widget(), minimumWidth, minimumHeight);
+    gtk_window_set_child(m_window, m_view->widget());
+    m_input = std::make_unique<HostInput>(m_view->widget(), [] { return UIKit::UIWindow::keyWindow(); });
+
+    g_signal_connect(m_window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
+        auto* host = static_cast<DesktopHost*>(self);
+        // Closing the window ends editing first, as leaving the app does.
+        if (auto window = UIKit::UIWindow::keyWindow())
+            window->endEditing(true);
+        host->requestQuit(0);
+        return TRUE;
+    }), this);
+
+    m_updateSource = g_source_new(&s_updateFuncs, sizeof(UpdateSource));
+    reinterpret_cast<UpdateSource*>(m_updateSource)->host = this;
+    g_source_set_priority(m_updateSource, G_PRIORITY_HIGH - 10);
+    g_source_set_name(m_updateSource, "[Quillscope] host view update");
+    g_source_attach(m_updateSource, g_main_context_default());
+}
+
+int DesktopHost::run(UIKit::UIApplication& application)
+{
+    UIKit::requireMainThread("DesktopHost.run");
+    QS_CHECK(Foundation::RunLoop::main().clockKind() == Foundation::ClockKind::Real,
+        "DesktopHost: the desktop window runs on the real clock");
+    s_current = this;
+
+    WebKitGTKEngineOptions engineOptions;
+    if (const char* software = std::getenv("QUILLSCOPE_SOFTWARE_RENDERING"); software && *software == '1')
+        engineOptions.hardwareAcceleration = WebKitGTKEngineOptions::HardwareAcceleration::off;
+    if (std::getenv("QUILLSCOPE_WEBKIT_CONSOLE"))
+        engineOptions.consoleMessages = WebKitGTKEngineOptions::ConsoleMessages::printed;
+    auto engine = WebKitGTKEngine::install(engineOptions);
+    QS_CHECK(bool(engine), "DesktopHost: the WebKitGTK engine could not start");
+    m_engine = engine.value();
+    watchSignals();
+
+    // The screen is the window's content: no notch, no home indicator.
+    int scale = 1;
+    if (GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default()); monitors && g_list_model_get_n_items(monitors) > 0) {
+        auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+        scale = gdk_monitor_get_scale_factor(monitor);
+        g_object_unref(monitor);
+    }
+    UIKit::UIScreen::main().overrideMetrics(UIKit::CGSize { double(defaultWidth), double(defaultHeight) }, scale, {});
+
+    openWindow();
+    launch(application);
+    gtk_window_present(m_window);
+
+    if (m_options.automation == UIKit::AutomationInput::StandardInput)
+        m_channel->startReading(0, [this] { requestQuit(0); });
+
+    auto& loop = Foundation::RunLoop::main();
+    while (!m_quit)
+        loop.run();
+
+    application.terminate();
+    m_channel->close();
+    s_current = nullptr;
+    return m_status;
+}
+
+} // namespace Desktop

@@ -1,0 +1,151 @@
+#include "Host/HostInput.h"
+
+#include "UIKit/UIResponder.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWindow.h"
+#include "UIKit/UserInput.h"
+
+#include <cmath>
+
+namespace Desktop {
+
+namespace {
+
+// A press that moves further than this (points) is a drag, not a tap.
+constexpr double dragThreshold = 8;
+
+} // namespace
+
+HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIWindow>()> window)
+    : m_target(target)
+    , m_window(std::move(window))
+    , m_inputMethod(adoptGRef(gtk_im_multicontext_new()))
+{
+    auto* click = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
+    g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer self) {
+        static_cast<HostInput*>(self)->pressed(x, y);
+    }), this);
+    g_signal_connect(click, "released", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer self) {
+        static_cast<HostInput*>(self)->released(x, y);
+    }), this);
+    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(click));
+
+    auto* press = gtk_gesture_long_press_new();
+    gtk_gesture_long_press_set_delay_factor(GTK_GESTURE_LONG_PRESS(press), 1.0);
+    g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double x, double y, gpointer self) {
+        static_cast<HostInput*>(self)->longPressed(x, y);
+    }), this);
+    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(press));
+
+    auto* drag = gtk_gesture_drag_new();
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer self) {
+        auto* input = static_cast<HostInput*>(self);
+        input->m_dragging = false;
+        input->m_dragX = input->m_dragY = 0;
+    }), this);
+    g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double x, double y, gpointer self) {
+        static_cast<HostInput*>(self)->dragged(x, y);
+    }), this);
+    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(drag));
+
+    auto* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer self) -> gboolean {
+        // Wheel clicks come as whole steps; touchpads in surface pixels.
+        double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 50 : 1;
+        return static_cast<HostInput*>(self)->scrolled(dx * step, dy * step);
+    }), this);
+    gtk_widget_add_controller(target, scroll);
+
+    auto* keys = gtk_event_controller_key_new();
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), m_inputMethod.get());
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) -> gboolean {
+        return static_cast<HostInput*>(self)->keyPressed(keyval, state);
+    }), this);
+    gtk_widget_add_controller(target, keys);
+    gtk_im_context_set_client_widget(m_inputMethod.get(), target);
+    auto* focus = gtk_event_controller_focus_new();
+    g_signal_connect(focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer self) {
+        gtk_im_context_focus_in(static_cast<HostInput*>(self)->m_inputMethod.get());
+    }), this);
+    g_signal_connect(focus, "leave", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer self) {
+        gtk_im_context_focus_out(static_cast<HostInput*>(self)->m_inputMethod.get());
+    }), this);
+    gtk_widget_add_controller(target, focus);
+    g_signal_connect(m_inputMethod.get(), "commit", G_CALLBACK(+[](GtkIMContext*, const char* text, gpointer self) {
+        static_cast<HostInput*>(self)->committed(text);
+    }), this);
+}
+
+HostInput::~HostInput()
+{
+    g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
+    gtk_im_context_set_client_widget(m_inputMethod.get(), nullptr);
+}
+
+void HostInput::pressed(double, double)
+{
+    m_longPressed = false;
+    gtk_widget_grab_focus(m_target);
+}
+
+void HostInput::released(double x, double y)
+{
+    if (m_longPressed || m_dragging)
+        return;
+    if (auto window = m_window())
+        UIKit::UserInput::tapAt(window, { x, y });
+}
+
+void HostInput::longPressed(double x, double y)
+{
+    if (m_dragging)
+        return;
+    auto window = m_window();
+    if (!window)
+        return;
+    m_longPressed = UIKit::UserInput::longPress(window->hitTest({ x, y }), Foundation::Seconds(longPressDelay));
+}
+
+void HostInput::dragged(double x, double y)
+{
+    if (!m_dragging && std::hypot(x, y) < dragThreshold)
+        return;
+    m_dragging = true;
+    double dx = x - m_dragX, dy = y - m_dragY;
+    m_dragX = x;
+    m_dragY = y;
+    // The content follows the pointer.
+    scrolled(-dx, -dy);
+}
+
+bool HostInput::scrolled(double, double)
+{
+    // Scrolling the view under the pointer arrives with UserInput::scroll.
+    return false;
+}
+
+bool HostInput::keyPressed(guint keyval, GdkModifierType)
+{
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        return UIKit::UserInput::pressReturn();
+    case GDK_KEY_Escape: {
+        auto window = m_window();
+        if (!window || !UIKit::UIResponder::currentFirstResponder())
+            return false;
+        window->endEditing(true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void HostInput::committed(const char* text)
+{
+    UIKit::UserInput::typeText(text);
+}
+
+} // namespace Desktop

@@ -1,0 +1,59 @@
+// HostInput: the real pointer and keyboard of the desktop window, turned into
+// the UIKit input that the automation channel sends (UserInput.h), so there
+// is one input path.
+//
+//  - A primary-button click (press and release without a drag) is a tap at
+//    that point of the key window; a press held still for `longPressDelay`
+//    is a long press of the view under it (no tap follows).
+//  - The wheel, and a drag with the primary button, scroll the nearest
+//    collection or table view under the pointer.
+//  - Keys go to the first-responder text field through GTK's input method
+//    (GtkIMContext: compose sequences and input methods work): committed
+//    text is typed; Return fires the field's return action; Escape ends
+//    editing (or cancels the topmost alert).
+// Input over a web view goes to WebKit, which owns that widget.
+//
+// Main thread only.
+#pragma once
+
+#include "WebKitGTK/GRefPtr.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+
+namespace UIKit {
+class UIWindow;
+}
+
+namespace Desktop {
+
+class HostInput {
+public:
+    static constexpr double longPressDelay = 0.5; // seconds
+
+    // `window` answers the key window when input arrives.
+    HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIWindow>()> window);
+    ~HostInput();
+    HostInput(const HostInput&) = delete;
+    HostInput& operator=(const HostInput&) = delete;
+
+private:
+    void pressed(double x, double y);
+    void released(double x, double y);
+    void longPressed(double x, double y);
+    void dragged(double dx, double dy);
+    bool scrolled(double dx, double dy);
+    bool keyPressed(guint keyval, GdkModifierType state);
+    void committed(const char* text);
+
+    GtkWidget* m_target;
+    std::function<std::shared_ptr<UIKit::UIWindow>()> m_window;
+    GRefPtr<GtkIMContext> m_inputMethod;
+    bool m_longPressed { false };
+    bool m_dragging { false };
+    double m_dragX { 0 }, m_dragY { 0 };
+};
+
+} // namespace Desktop

@@ -1,0 +1,258 @@
+#include "Host/HostView.h"
+
+#include "UIKit/UIColor.h"
+#include "UIKit/UIViewRendering.h"
+#include "UIKit/UIWindow.h"
+#include "WebKit/WKWebView.h"
+#include "WebKitGTK/WebKitGTKEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The GObject side: a plain GtkWidget whose virtual functions go to the C++ HostView.
+struct QuillscopeHostView {
+    GtkWidget parent;
+    Desktop::HostView* owner;
+};
+struct QuillscopeHostViewClass {
+    GtkWidgetClass parent;
+};
+
+G_DEFINE_TYPE(QuillscopeHostView, quillscope_host_view, GTK_TYPE_WIDGET)
+
+namespace {
+
+Desktop::HostView* ownerOf(GtkWidget* widget)
+{
+    return reinterpret_cast<QuillscopeHostView*>(widget)->owner;
+}
+
+} // namespace
+
+static void quillscope_host_view_init(QuillscopeHostView* self)
+{
+    self->owner = nullptr;
+}
+
+static void quillscope_host_view_class_init(QuillscopeHostViewClass* klass)
+{
+    auto* widgetClass = GTK_WIDGET_CLASS(klass);
+    widgetClass->size_allocate = [](GtkWidget* widget, int width, int height, int) {
+        if (auto* owner = ownerOf(widget))
+            owner->sizeAllocate(width, height);
+    };
+    widgetClass->snapshot = [](GtkWidget* widget, GtkSnapshot* snapshot) {
+        if (auto* owner = ownerOf(widget))
+            owner->snapshot(snapshot);
+    };
+    G_OBJECT_CLASS(klass)->dispose = [](GObject* object) {
+        if (auto* owner = ownerOf(GTK_WIDGET(object)))
+            owner->dispose();
+        G_OBJECT_CLASS(quillscope_host_view_parent_class)->dispose(object);
+    };
+    gtk_widget_class_set_css_name(widgetClass, "quillscope-host-view");
+}
+
+namespace Desktop {
+
+namespace {
+
+cairo_rectangle_int_t pixelAligned(const UIKit::CGRect& rect)
+{
+    int x0 = int(std::floor(rect.minX())), y0 = int(std::floor(rect.minY()));
+    int x1 = int(std::ceil(rect.maxX())), y1 = int(std::ceil(rect.maxY()));
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+bool isShown(const UIKit::UIView& view)
+{
+    for (const UIKit::UIView* current = &view; current; current = current->superview().get()) {
+        if (current->isHidden() || current->alpha() <= 0)
+            return false;
+    }
+    return true;
+}
+
+void collectWebViews(const std::shared_ptr<UIKit::UIView>& view, std::vector<std::shared_ptr<WebKit::WKWebView>>& into)
+{
+    if (view->isHidden() || view->alpha() <= 0)
+        return;
+    if (auto webView = std::dynamic_pointer_cast<WebKit::WKWebView>(view))
+        into.push_back(webView);
+    for (const auto& subview : view->subviews())
+        collectWebViews(subview, into);
+}
+
+} // namespace
+
+HostView::HostView(Client& client)
+    : m_client(client)
+    , m_pending(cairo_region_create())
+{
+    m_widget = GTK_WIDGET(g_object_new(quillscope_host_view_get_type(), nullptr));
+    reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = this;
+    gtk_widget_set_focusable(m_widget, TRUE);
+    gtk_widget_set_hexpand(m_widget, TRUE);
+    gtk_widget_set_vexpand(m_widget, TRUE);
+    gtk_widget_set_overflow(m_widget, GTK_OVERFLOW_HIDDEN);
+}
+
+HostView::~HostView()
+{
+    if (m_widget)
+        reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = nullptr;
+    cairo_region_destroy(m_pending);
+}
+
+void HostView::dispose()
+{
+    while (GtkWidget* child = gtk_widget_get_first_child(m_widget))
+        gtk_widget_unparent(child);
+    m_placements.clear();
+    reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = nullptr;
+    m_widget = nullptr;
+}
+
+void HostView::addDamage(const UIKit::CGRect& rect)
+{
+    auto pixels = pixelAligned(rect);
+    if (pixels.width > 0 && pixels.height > 0)
+        cairo_region_union_rectangle(m_pending, &pixels);
+}
+
+void HostView::update()
+{
+    if (!m_widget || m_width <= 0)
+        return;
+    auto window = m_client.hostedWindow();
+    if (!window)
+        return;
+    for (const auto& rect : m_damage.collect(*window))
+        addDamage(rect);
+    cairo_rectangle_int_t full { 0, 0, m_width, m_height };
+    cairo_region_intersect_rectangle(m_pending, &full);
+    if (!cairo_region_is_empty(m_pending))
+        gtk_widget_queue_draw(m_widget);
+    placeWebViews(window);
+}
+
+void HostView::setWidgetBorrowed(GtkWidget* widget, bool borrowed)
+{
+    auto found = std::find(m_borrowed.begin(), m_borrowed.end(), widget);
+    if (borrowed && found == m_borrowed.end()) {
+        m_borrowed.push_back(widget);
+        if (gtk_widget_get_parent(widget) == m_widget)
+            gtk_widget_unparent(widget);
+        m_placements.erase(widget);
+    } else if (!borrowed && found != m_borrowed.end()) {
+        m_borrowed.erase(found);
+    }
+    if (m_widget)
+        gtk_widget_queue_allocate(m_widget);
+}
+
+void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
+{
+    std::vector<std::shared_ptr<WebKit::WKWebView>> webViews;
+    collectWebViews(window, webViews);
+    bool changed = false;
+
+    std::map<GtkWidget*, Placement> placements;
+    for (const auto& webView : webViews) {
+        GtkWidget* child = WebKitGTKEngine::widget(webView->enginePage());
+        if (std::find(m_borrowed.begin(), m_borrowed.end(), child) != m_borrowed.end())
+            continue;
+        if (gtk_widget_get_parent(child) != m_widget) {
+            if (gtk_widget_get_parent(child))
+                continue; // shown elsewhere
+            gtk_widget_set_parent(child, m_widget);
+            changed = true;
+        }
+        Placement placement { webView, webView->convertRectTo(webView->bounds(), nullptr), isShown(*webView) };
+        auto previous = m_placements.find(child);
+        if (previous == m_placements.end() || previous->second.frame != placement.frame || previous->second.visible != placement.visible)
+            changed = true;
+        placements.emplace(child, std::move(placement));
+    }
+    // Web views that left the visible tree are hidden; those whose web view is gone are removed.
+    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child;) {
+        GtkWidget* next = gtk_widget_get_next_sibling(child);
+        if (!placements.contains(child)) {
+            auto previous = m_placements.find(child);
+            bool alive = previous != m_placements.end() && !previous->second.webView.expired();
+            if (!alive) {
+                gtk_widget_unparent(child);
+                changed = true;
+            } else {
+                auto hidden = previous->second;
+                if (hidden.visible)
+                    changed = true;
+                hidden.visible = false;
+                placements.emplace(child, std::move(hidden));
+            }
+        }
+        child = next;
+    }
+    m_placements = std::move(placements);
+    if (changed)
+        gtk_widget_queue_allocate(m_widget);
+}
+
+void HostView::sizeAllocate(int width, int height)
+{
+    int scale = gtk_widget_get_scale_factor(m_widget);
+    if (width != m_width || height != m_height || scale != m_scale) {
+        m_width = width;
+        m_height = height;
+        m_scale = scale;
+        m_client.hostViewDidResize(UIKit::CGSize { double(width), double(height) }, scale);
+        m_damage.invalidateAll();
+        update();
+    }
+    for (auto& [child, placement] : m_placements) {
+        gtk_widget_set_child_visible(child, placement.visible);
+        if (!placement.visible)
+            continue;
+        auto frame = pixelAligned(placement.frame);
+        int minimum = 0, natural = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+        GtkAllocation allocation { frame.x, frame.y, frame.width, frame.height };
+        gtk_widget_size_allocate(child, &allocation, -1);
+    }
+}
+
+void HostView::snapshot(GtkSnapshot* snapshot)
+{
+    ++m_statistics.frames;
+    auto window = m_client.hostedWindow();
+    if (m_store.resize(m_width, m_height, std::max(m_scale, 1))) {
+        cairo_rectangle_int_t full { 0, 0, m_width, m_height };
+        cairo_region_union_rectangle(m_pending, &full);
+    }
+    if (window && !cairo_region_is_empty(m_pending)) {
+        auto painted = m_store.paint(m_pending, [&](CoreGraphics::CGContext& context) {
+            // What shows where no view paints: the system background.
+            auto background = UIKit::UIColor::white().cgColor();
+            cairo_set_source_rgba(context.cairo(), background.red, background.green, background.blue, 1);
+            cairo_paint(context.cairo());
+            UIKit::renderInContext(*window, context);
+        });
+        ++m_statistics.paints;
+        m_statistics.paintedPixels += std::uint64_t(painted);
+        m_statistics.lastPaintedPixels = std::uint64_t(painted);
+        m_statistics.lastDamage.clear();
+        for (int i = 0, count = cairo_region_num_rectangles(m_pending); i < count; ++i) {
+            cairo_rectangle_int_t rect;
+            cairo_region_get_rectangle(m_pending, i, &rect);
+            m_statistics.lastDamage.push_back(UIKit::CGRect::make(rect.x, rect.y, rect.width, rect.height));
+        }
+        cairo_region_destroy(m_pending);
+        m_pending = cairo_region_create();
+    }
+    m_store.snapshot(snapshot);
+    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child))
+        gtk_widget_snapshot_child(m_widget, child, snapshot);
+}
+
+} // namespace Desktop

@@ -1,0 +1,104 @@
+// HostView: the GTK widget that shows the app's key UIWindow.
+//
+// The window's view tree is drawn by UIKit's own renderer (renderInContext,
+// the one screenshots use) into a TiledBackingStore at the display's scale
+// factor. update() runs once per turn of the main loop, before it sleeps: it
+// asks ViewTreeDamage what changed and queues a frame only then, so an idle
+// window draws nothing; the frame repaints only the changed areas.
+//
+// Each WKWebView in the visible tree shows its live WebKitWebView as a child
+// widget of this one, placed exactly over the web view's frame on every
+// update and layout, and hidden (unmapped) while the web view is not in the
+// visible tree (a screen pushed over it, another tab selected). A web view
+// whose widget another window borrowed (WebViewHosting.h) is left to it.
+//
+// The widget's size is the UIWindow's size in points: a new size goes to the
+// client (the host), which resizes the screen and the windows and lays them
+// out before the frame is drawn.
+//
+// Main thread only.
+#pragma once
+
+#include "Host/TiledBackingStore.h"
+#include "Host/ViewTreeDamage.h"
+#include "UIKit/UIGeometry.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace UIKit {
+class UIWindow;
+}
+namespace WebKit {
+class WKWebView;
+}
+
+namespace Desktop {
+
+class HostView {
+public:
+    class Client {
+    public:
+        virtual ~Client() = default;
+        // The window to show (the key window), or nullptr.
+        virtual std::shared_ptr<UIKit::UIWindow> hostedWindow() = 0;
+        // The widget got a new size (in points) or scale: resize and lay out.
+        virtual void hostViewDidResize(UIKit::CGSize size, int scale) = 0;
+    };
+
+    struct Statistics {
+        std::uint64_t frames { 0 };          // snapshots GTK asked for
+        std::uint64_t paints { 0 };          // frames that repainted part of the picture
+        std::uint64_t paintedPixels { 0 };   // device pixels repainted, all frames
+        std::uint64_t lastPaintedPixels { 0 };
+        std::vector<UIKit::CGRect> lastDamage; // points, of the last repaint
+    };
+
+    explicit HostView(Client&);
+    ~HostView();
+    HostView(const HostView&) = delete;
+    HostView& operator=(const HostView&) = delete;
+
+    GtkWidget* widget() const { return m_widget; }
+
+    // Compares the window's tree with what is drawn and places the web views;
+    // queues a frame or a new allocation only when something changed.
+    void update();
+    const Statistics& statistics() const { return m_statistics; }
+
+    // Where a web view shows, in widget (window) points, when it is in the
+    // visible tree; for the host's services (WebViewHosting).
+    struct Placement {
+        std::weak_ptr<WebKit::WKWebView> webView;
+        UIKit::CGRect frame;
+        bool visible { false };
+    };
+    const std::map<GtkWidget*, Placement>& webViewPlacements() const { return m_placements; }
+    // A borrowed widget is no longer placed here until it is given back.
+    void setWidgetBorrowed(GtkWidget*, bool borrowed);
+
+    // GTK's virtual functions.
+    void sizeAllocate(int width, int height);
+    void snapshot(GtkSnapshot*);
+    void dispose();
+
+private:
+    void placeWebViews(const std::shared_ptr<UIKit::UIWindow>&);
+    void addDamage(const UIKit::CGRect&);
+
+    Client& m_client;
+    GtkWidget* m_widget { nullptr };
+    ViewTreeDamage m_damage;
+    TiledBackingStore m_store;
+    cairo_region_t* m_pending { nullptr };
+    std::map<GtkWidget*, Placement> m_placements;
+    std::vector<GtkWidget*> m_borrowed;
+    int m_width { 0 }, m_height { 0 }, m_scale { 0 };
+    Statistics m_statistics;
+};
+
+} // namespace Desktop
