@@ -173,6 +173,9 @@ void DesktopHost::openWindow()
     auto name = infoText("CFBundleDisplayName", "Quillscope");
     g_set_prgname(identifier.c_str());
     g_set_application_name(name.c_str());
+    // The icon ships with the app's resources, so it shows before (or without) installation.
+    auto icons = (Foundation::Bundle::main().resourcePath() / "icons").string();
+    gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons.c_str());
     gtk_window_set_default_icon_name(identifier.c_str());
 
     // Several copies may run side by side (tests do): no single-instance handover.

@@ -151,6 +151,11 @@ void HostView::setWidgetBorrowed(GtkWidget* widget, bool borrowed)
         gtk_widget_queue_allocate(m_widget);
 }
 
+bool HostView::isBorrowed(GtkWidget* widget) const
+{
+    return std::find(m_borrowed.begin(), m_borrowed.end(), widget) != m_borrowed.end();
+}
+
 void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
 {
     std::vector<std::shared_ptr<WebKit::WKWebView>> webViews;
@@ -160,7 +165,7 @@ void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
     std::map<GtkWidget*, Placement> placements;
     for (const auto& webView : webViews) {
         GtkWidget* child = WebKitGTKEngine::widget(webView->enginePage());
-        if (std::find(m_borrowed.begin(), m_borrowed.end(), child) != m_borrowed.end())
+        if (isBorrowed(child))
             continue;
         if (gtk_widget_get_parent(child) != m_widget) {
             if (gtk_widget_get_parent(child))

@@ -80,6 +80,7 @@ public:
     const std::map<GtkWidget*, Placement>& webViewPlacements() const { return m_placements; }
     // A borrowed widget is no longer placed here until it is given back.
     void setWidgetBorrowed(GtkWidget*, bool borrowed);
+    bool isBorrowed(GtkWidget*) const;
 
     // GTK's virtual functions.
     void sizeAllocate(int width, int height);

@@ -28,11 +28,31 @@ HostOptions HostOptions::parse(int argc, char** argv)
             options.clock = Foundation::ClockKind::Virtual;
         } else if (argument == "--no-automation") {
             options.automation = AutomationInput::None;
+        } else if (argument == "--help" || argument == "-h") {
+            options.query = HostOptions::Query::Help;
+        } else if (argument == "--version") {
+            if (options.query == HostOptions::Query::None)
+                options.query = HostOptions::Query::Version;
         } else {
             options.arguments.emplace_back(argument);
         }
     }
     return options;
+}
+
+const char* HostOptions::usage()
+{
+    return "Usage: quillscope [OPTION...]\n"
+           "A web browser built around picture-in-picture.\n"
+           "\n"
+           "Opens the app's window when a display is there; runs headless otherwise.\n"
+           "Standard input is an automation channel: one JSON request per line.\n"
+           "\n"
+           "  --headless        run without a window, even on a display\n"
+           "  --virtual-clock   run headless on a virtual clock that moves only when told to\n"
+           "  --no-automation   do not read automation requests from standard input\n"
+           "  --help            show this help and exit\n"
+           "  --version         show the version and exit\n";
 }
 
 HostPort::~HostPort() = default;

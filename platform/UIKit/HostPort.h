@@ -29,9 +29,13 @@ struct HostOptions {
     Foundation::ClockKind clock { Foundation::ClockKind::Real };
     AutomationInput automation { AutomationInput::StandardInput };
     std::vector<std::string> arguments;   // the ones no host option took
+    enum class Query { None, Help, Version } query { Query::None };
 
-    // --headless, --virtual-clock (implies headless), --no-automation.
+    // --headless, --virtual-clock (implies headless), --no-automation,
+    // --help and --version (answered by UIApplicationMain before any host starts).
     static HostOptions parse(int argc, char** argv);
+    // What --help prints.
+    static const char* usage();
 };
 
 class HostPort {

@@ -54,6 +54,22 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
     std::optional<std::string> delegateClassName)
 {
     auto options = HostOptions::parse(argc, argv);
+    if (options.query == HostOptions::Query::Help) {
+        std::fputs(HostOptions::usage(), stdout);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    if (options.query == HostOptions::Query::Version) {
+        auto text = [](const char* key) {
+            auto* value = Foundation::Bundle::main().objectForInfoDictionaryKey(key);
+            auto* string = value ? value->asString() : nullptr;
+            return string ? *string : std::string("?");
+        };
+        auto name = text("CFBundleDisplayName");
+        std::printf("%s %s (build %s)\n", name.c_str(), text("CFBundleShortVersionString").c_str(), text("CFBundleVersion").c_str());
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     Foundation::RunLoop::setUpMain(options.clock);
 
     UIApplication::setClassFactory([](const std::string& name) {

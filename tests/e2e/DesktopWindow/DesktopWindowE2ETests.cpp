@@ -124,3 +124,28 @@ TEST_F(DesktopWindowTest, HeadlessStaysHeadlessOnADisplay)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLineTest, HelpAndVersionAnswerWithoutStartingTheApp)
+{
+    for (const char* option : { "--help", "--version" }) {
+        SCOPED_TRACE(option);
+        auto app = AppProcess::launch(QUILLSCOPE_BINARY, { option });
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->waitForExit(20), 0);
+        ASSERT_FALSE(app->lines().empty());
+        if (std::string(option) == "--help") {
+            EXPECT_EQ(app->lines().front(), "Usage: quillscope [OPTION...]");
+            std::string all;
+            for (auto& line : app->lines())
+                all += line + "\n";
+            for (const char* documented : { "--headless", "--virtual-clock", "--no-automation", "--version" })
+                EXPECT_NE(all.find(documented), std::string::npos) << documented;
+        } else {
+            EXPECT_EQ(app->lines().front(), "Quillscope 1.0 (build 1)");
+        }
+    }
+}
+
+} // namespace
