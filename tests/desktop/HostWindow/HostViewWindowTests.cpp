@@ -1,0 +1,209 @@
+// The host view in a real window: UIKit's picture, and each web view's live
+// WebKitWebView exactly over its frame, hidden while it is off the visible
+// tree, surviving its web process.
+#include "Host/HostView.h"
+
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIWindow.h"
+#include "UIKit/UserInput.h"
+#include "WebKitGTKTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using UIKit::CGRect;
+
+struct Pixel {
+    int red, green, blue;
+    bool operator==(const Pixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << "(" << p.red << "," << p.green << "," << p.blue << ")";
+}
+
+class HostViewWindowTest : public QuillTesting::WebKitGTKTest, private Desktop::HostView::Client {
+protected:
+    void SetUp() override
+    {
+        QuillTesting::WebKitGTKTest::SetUp();
+        if (IsSkipped())
+            return;
+        window = UIKit::UIWindow::create(CGRect::make(0, 0, 390, 844));
+        window->setBackgroundColor(UIKit::UIColor(1, 0, 0, 1));
+        window->makeKeyAndVisible();
+        webView = WebKit::WKWebView::create();
+        webView->setFrame(webFrame);
+        window->addSubview(webView);
+        label = UIKit::UILabel::create(CGRect::make(10, 10, 200, 30));
+        label->setText("Quillscope");
+        window->addSubview(label);
+
+        view = std::make_unique<Desktop::HostView>(static_cast<Desktop::HostView::Client&>(*this));
+        gtkWindow = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 390, 844);
+        gtk_window_set_child(GTK_WINDOW(gtkWindow), view->widget());
+        gtk_window_present(GTK_WINDOW(gtkWindow));
+        ASSERT_TRUE(runUntil([&] { view->update(); return view->statistics().paints > 0; }, 10));
+    }
+
+    void TearDown() override
+    {
+        if (gtkWindow)
+            gtk_window_destroy(GTK_WINDOW(gtkWindow));
+        view.reset();
+        QuillTesting::WebKitGTKTest::TearDown();
+    }
+
+    std::shared_ptr<UIKit::UIWindow> hostedWindow() override { return window; }
+    void hostViewDidResize(UIKit::CGSize size, int) override { window->setFrame(CGRect::make(0, 0, size.width, size.height)); }
+
+    // Turns the loop, with the host's per-turn update, for a while.
+    void settle(double seconds)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        runUntil([&] { view->update(); return std::chrono::steady_clock::now() >= until; }, seconds + 5);
+    }
+
+    // The window's content as GTK would put it on screen, in points (scale 1 under Xvfb).
+    std::vector<std::uint8_t> capture(int& width, int& height)
+    {
+        GdkPaintable* paintable = gtk_widget_paintable_new(view->widget());
+        width = gtk_widget_get_width(view->widget());
+        height = gtk_widget_get_height(view->widget());
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, width, height);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        std::vector<std::uint8_t> bytes(std::size_t(width) * std::size_t(height) * 4);
+        if (node) {
+            GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view->widget()));
+            graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
+            gdk_texture_download(texture, bytes.data(), std::size_t(width) * 4);
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(paintable);
+        return bytes;
+    }
+
+    static Pixel at(const std::vector<std::uint8_t>& bytes, int width, int x, int y)
+    {
+        const std::uint8_t* p = &bytes[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+        return { p[2], p[1], p[0] }; // cairo's ARGB32 in memory: B, G, R, A
+    }
+
+    const CGRect webFrame = CGRect::make(40, 120, 300, 400);
+    std::shared_ptr<UIKit::UIWindow> window;
+    std::shared_ptr<WebKit::WKWebView> webView;
+    std::shared_ptr<UIKit::UILabel> label;
+    std::unique_ptr<Desktop::HostView> view;
+    GtkWidget* gtkWindow { nullptr };
+};
+
+GtkAllocation allocationOf(GtkWidget* widget)
+{
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    return allocation;
+}
+
+TEST_F(HostViewWindowTest, TheWebViewSitsExactlyInsideItsFrame)
+{
+    site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
+        "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/green")));
+    settle(1.0);
+    GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    ASSERT_EQ(gtk_widget_get_parent(page), view->widget());
+    auto allocation = allocationOf(page);
+    EXPECT_EQ(allocation.x, 40);
+    EXPECT_EQ(allocation.y, 120);
+    EXPECT_EQ(allocation.width, 300);
+    EXPECT_EQ(allocation.height, 400);
+
+    int width = 0, height = 0;
+    auto pixels = capture(width, height);
+    ASSERT_EQ(width, 390);
+    const Pixel green { 0, 255, 0 }, red { 255, 0, 0 };
+    // Inside, on every edge's first and last pixel row or column: the page.
+    for (auto [x, y] : { std::pair { 40, 120 }, { 339, 120 }, { 40, 519 }, { 339, 519 }, { 190, 320 } })
+        EXPECT_EQ(at(pixels, width, x, y), green) << x << "," << y;
+    // Just outside: the window's own background, drawn by UIKit.
+    for (auto [x, y] : { std::pair { 39, 120 }, { 340, 120 }, { 40, 119 }, { 40, 520 }, { 5, 600 } })
+        EXPECT_EQ(at(pixels, width, x, y), red) << x << "," << y;
+}
+
+TEST_F(HostViewWindowTest, AWebViewFollowsItsFrameAndHidesOffTheVisibleTree)
+{
+    GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    settle(0.2);
+    webView->setFrame(CGRect::make(0, 200, 390, 300));
+    settle(0.3);
+    auto allocation = allocationOf(page);
+    EXPECT_EQ(allocation.y, 200);
+    EXPECT_EQ(allocation.width, 390);
+    EXPECT_TRUE(gtk_widget_get_mapped(page));
+
+    // Pushed under another screen: out of the visible tree, but alive.
+    webView->removeFromSuperview();
+    settle(0.3);
+    EXPECT_EQ(gtk_widget_get_parent(page), view->widget());
+    EXPECT_FALSE(gtk_widget_get_mapped(page));
+
+    window->addSubview(webView);
+    settle(0.3);
+    EXPECT_TRUE(gtk_widget_get_mapped(page));
+
+    // A hidden ancestor hides it too.
+    webView->setHidden(true);
+    settle(0.3);
+    EXPECT_FALSE(gtk_widget_get_mapped(page));
+
+    // A web view that goes away leaves the window.
+    webView->removeFromSuperview();
+    g_object_ref(page);
+    webView.reset();
+    settle(0.3);
+    EXPECT_EQ(gtk_widget_get_parent(page), nullptr);
+    g_object_unref(page);
+}
+
+TEST_F(HostViewWindowTest, AnUnchangedWindowRepaintsNothingAndAChangeOnlyItsArea)
+{
+    settle(0.5);
+    auto paints = view->statistics().paints;
+    settle(1.0);
+    EXPECT_EQ(view->statistics().paints, paints);
+
+    label->setText("Changed");
+    settle(0.3);
+    EXPECT_EQ(view->statistics().paints, paints + 1);
+    EXPECT_EQ(view->statistics().lastDamage, std::vector<CGRect> { CGRect::make(10, 10, 200, 30) });
+    EXPECT_EQ(view->statistics().lastPaintedPixels, 200u * 30u);
+}
+
+TEST_F(HostViewWindowTest, ACrashedWebProcessLeavesTheWindowUsable)
+{
+    site.route("/page", QuillTesting::LoopbackHttpServer::Response::ok("<!DOCTYPE html><p>hello</p>", "text/html"));
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/page")));
+    auto button = UIKit::UIButton::create(CGRect::make(10, 700, 100, 44));
+    button->setTitle("Tap", UIKit::UIControl::State::normal);
+    window->addSubview(button);
+    settle(0.3);
+
+    Desktop::WebKitGTKEngine::terminateContentProcess(webView->enginePage());
+    settle(1.0);
+    auto paints = view->statistics().paints;
+    EXPECT_TRUE(UIKit::UserInput::tapAt(window, { 50, 720 }));
+    label->setText("Still here");
+    settle(0.3);
+    EXPECT_GT(view->statistics().paints, paints);
+    // The page loads again in a fresh process.
+    EXPECT_TRUE(loadAndWait(*webView, site.url("/page")));
+}
+
+} // namespace
