@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Foundation {
@@ -27,9 +29,10 @@ public:
 // A pool of worker threads draining one FIFO. Serial queues are a pool of one.
 class WorkerQueue final : public DispatchQueue {
 public:
-    WorkerQueue(std::string label, unsigned threads)
+    WorkerQueue(std::string label, unsigned threads, int niceIncrement = 0)
         : DispatchQueue(std::move(label))
         , m_threadCount(threads)
+        , m_niceIncrement(niceIncrement)
     {
     }
 
@@ -62,6 +65,9 @@ public:
 private:
     void work()
     {
+        // On Linux a thread's nice value is its own (PRIO_PROCESS with the thread id).
+        if (m_niceIncrement)
+            setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) + m_niceIncrement);
         std::unique_lock lock(m_mutex);
         for (;;) {
             ++m_idle;
@@ -79,6 +85,7 @@ private:
     }
 
     unsigned m_threadCount;
+    int m_niceIncrement;
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<Block> m_jobs;
@@ -99,6 +106,14 @@ DispatchQueue& DispatchQueue::global()
 {
     // Never destroyed: work may still be running while the process exits.
     static auto* queue = new WorkerQueue("com.apple.root.default-qos", std::max(4u, std::thread::hardware_concurrency()));
+    return *queue;
+}
+
+DispatchQueue& DispatchQueue::global(DispatchQoSClass qos)
+{
+    if (qos != DispatchQoSClass::background)
+        return global();
+    static auto* queue = new WorkerQueue("com.apple.root.background-qos", std::max(2u, std::thread::hardware_concurrency() / 2), 10);
     return *queue;
 }
 

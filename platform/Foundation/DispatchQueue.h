@@ -1,5 +1,9 @@
 // DispatchQueue: the main queue (on the main run loop), the global
-// concurrent queue (a thread pool) and serial background queues.
+// concurrent queues (thread pools) and serial background queues.
+//
+// global(qos:): background work runs on a pool of its own whose threads run
+// at a lower scheduling priority (nice +10), so it yields to the rest of the
+// app; every other class shares the default pool.
 //
 // Delays are measured on the main run loop's clock, so asyncAfter follows the
 // virtual clock in tests; a delayed block for a background queue is handed to
@@ -18,12 +22,16 @@ struct DispatchTime {
     static TimePoint now();
 };
 
+// DispatchQoS.QoSClass
+enum class DispatchQoSClass { background, utility, default_, userInitiated, userInteractive, unspecified };
+
 class DispatchQueue {
 public:
     using Block = std::function<void()>;
 
     static DispatchQueue& main();
     static DispatchQueue& global();
+    static DispatchQueue& global(DispatchQoSClass);
     // A serial queue with a thread of its own, started lazily.
     static std::shared_ptr<DispatchQueue> makeSerial(std::string label);
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <curl/curl.h>
 #include <deque>
 #include <map>
@@ -169,8 +172,25 @@ private:
             auto name = trimmed(line.substr(0, colon));
             if (!name.empty())
                 transfer->responseHeaders.add(name, trimmed(line.substr(colon + 1)));
+            if (strcasecmp(name.c_str(), "Content-Length") == 0)
+                reserveBody(*transfer, trimmed(line.substr(colon + 1)));
         }
         return size * count;
+    }
+
+    // The body is held in one buffer of the announced length, so a large
+    // answer is never copied while it grows (a copy would briefly hold it
+    // twice). A length beyond any sane answer is only a hint, not a promise.
+    static void reserveBody(Transfer& transfer, const std::string& value)
+    {
+        constexpr std::size_t largestReservation = std::size_t(1) << 30;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long length = std::strtoull(value.c_str(), &end, 10);
+        if (errno || end == value.c_str() || *end || value.front() == '-')
+            return;
+        std::size_t limit = std::min(transfer.maximumBytes.value_or(largestReservation), largestReservation);
+        transfer.body.reserve(std::size_t(std::min<unsigned long long>(length, limit)));
     }
 
     static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)

@@ -1,0 +1,145 @@
+#include "Services/URLRequestBuilding.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/FileData.h"
+#include "Foundation/PercentEncoding.h"
+#include "Foundation/URLComponents.h"
+
+#include <memory>
+#include <strings.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+namespace Quillscope {
+
+using namespace Foundation;
+
+namespace {
+
+std::optional<std::string> utf8Text(const std::optional<Data>& body)
+{
+    if (!body)
+        return std::nullopt;
+    std::string text(body->begin(), body->end());
+    if (!isValidUTF8(text))
+        return std::nullopt;
+    return text;
+}
+
+// The text without the user-perceived characters space, line feed, tab and
+// carriage return. Characters are grapheme clusters, so CR LF (one cluster)
+// stays, and so does a space that carries a combining mark.
+std::string withoutBlanks(const std::string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status), &utext_close);
+    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status), &ubrk_close);
+    if (U_FAILURE(status))
+        return text;
+    ubrk_setUText(characters.get(), utext.get(), &status);
+    if (U_FAILURE(status))
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    for (int32_t start = ubrk_first(characters.get()), end = ubrk_next(characters.get()); end != UBRK_DONE;
+         start = end, end = ubrk_next(characters.get())) {
+        std::string_view character(text.data() + start, size_t(end - start));
+        if (character != " " && character != "\n" && character != "\t" && character != "\r")
+            result.append(character);
+    }
+    return result;
+}
+
+// One word for a POSIX shell: single quotes, each ' written as '\''.
+std::string shellQuoted(std::string_view text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+bool isCredentialField(const std::string& name)
+{
+    return strcasecmp(name.c_str(), "Authorization") == 0 || strcasecmp(name.c_str(), "Proxy-Authorization") == 0;
+}
+
+} // namespace
+
+URLRequest URLRequestWithURL(const URL& url, const std::optional<StringDictionary>& query, std::optional<URLMethod> method,
+                             std::optional<Data> body, const std::optional<StringDictionary>& headers, double timeout)
+{
+    URL address = url;
+    if (query) {
+        URLComponents components(url);
+        std::vector<URLQueryItem> items;
+        for (auto& [name, value] : *query)
+            items.push_back({ name, value });
+        components.setQueryItems(std::move(items));
+        if (auto withQuery = components.url())
+            address = *withQuery;
+    }
+    URLRequest request(address);
+    if (method)
+        request.httpMethod = method->rawValue();
+    if (body)
+        request.httpBody = std::move(body);
+    if (headers) {
+        for (auto& [field, value] : *headers)
+            request.addValue(value, field);
+    }
+    if (timeout > 0)
+        request.timeoutInterval = timeout;
+    return request;
+}
+
+std::string cacheKey(const URLRequest& request)
+{
+    std::string key = "?keyHash=" + request.httpMethod;
+    if (auto body = utf8Text(request.httpBody))
+        key += withoutBlanks(*body);
+    return request.url.path() + key;
+}
+
+std::string curlCommand(const URLRequest& request)
+{
+    std::string line = "curl ";
+    line += "-X " + shellQuoted(request.httpMethod) + " ";
+    for (auto& [field, value] : request.allHTTPHeaderFields.all())
+        line += "-H " + shellQuoted(field + ": " + (isCredentialField(field) ? std::string("<redacted>") : value)) + " ";
+    if (auto body = utf8Text(request.httpBody))
+        line += "-d " + shellQuoted(*body) + " ";
+    return line + shellQuoted(request.url.absoluteString());
+}
+
+std::optional<StringDictionary> queryParameters(const URL& url)
+{
+    auto items = URLComponents(url).queryItems();
+    if (!items)
+        return std::nullopt;
+    StringDictionary parameters;
+    for (auto& item : *items) {
+        if (item.value)
+            parameters[item.name] = *item.value;
+        else
+            parameters.erase(item.name);
+    }
+    return parameters;
+}
+
+std::optional<Data> mainBundleJSONData(const std::string& resource)
+{
+    auto path = Bundle::main().path(resource, "json");
+    if (!path)
+        return std::nullopt;
+    auto data = readFile(*path);
+    if (!data)
+        return std::nullopt;
+    return std::move(data).value();
+}
+
+} // namespace Quillscope
