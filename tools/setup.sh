@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the layout solver's benchmark measures Debian's Cassowary solver beside ours
   python3-kiwisolver
+  # fuzz targets: clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-14-dev
   # Foundation
   libicu-dev libcurl4-openssl-dev ca-certificates libplist-dev nlohmann-json3-dev libglib2.0-dev
   # CryptoKit

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the development build,
-# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then every fuzz target for a short fixed time from its seed corpus (clang).
 # Integration tests that need a display run under Xvfb (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,3 +16,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset dev -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs" -L unit
+
+# Fuzz targets: only they and the libraries they link are built; each runs
+# QUILLSCOPE_FUZZ_SECONDS (20 s) from its corpus, one target per core.
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"

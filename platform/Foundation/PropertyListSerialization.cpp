@@ -1,6 +1,7 @@
 #include "Foundation/PropertyListSerialization.h"
 
 #include "Foundation/FileData.h"
+#include "Foundation/PercentEncoding.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -51,13 +52,24 @@ std::optional<Value> toValue(plist_t node, int depth)
     }
     case PLIST_STRING:
     case PLIST_KEY: {
-        char* text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &text);
-        else
+        std::string value;
+        if (plist_get_node_type(node) == PLIST_STRING) {
+            // Read by pointer and length: plist_get_string_val stops the
+            // process when a crafted file puts a NUL inside a string.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            value.assign(text ? text : "", text ? std::size_t(length) : 0);
+        } else {
+            char* text = nullptr;
             plist_get_key_val(node, &text);
-        std::string value = text ? text : "";
-        std::free(text);
+            value = text ? text : "";
+            std::free(text);
+        }
+        // Text is Unicode without NULs: bytes that are not UTF-8 (a binary
+        // list's ASCII string with high bytes) or a NUL inside would not
+        // survive being written back.
+        if (!isValidUTF8(value) || value.find('\0') != std::string::npos)
+            return std::nullopt;
         return Value(std::move(value));
     }
     case PLIST_DATA: {
@@ -100,7 +112,7 @@ std::optional<Value> toValue(plist_t node, int depth)
             auto value = toValue(item, depth + 1);
             std::string name = key ? key : "";
             std::free(key);
-            if (!value) {
+            if (!value || !isValidUTF8(name)) {
                 std::free(iterator);
                 return std::nullopt;
             }

@@ -1,5 +1,8 @@
 #include "Foundation/Value.h"
 
+#include <cmath>
+#include <limits>
+
 namespace Foundation {
 
 std::optional<bool> Value::asBool() const
@@ -19,8 +22,17 @@ std::optional<std::int64_t> Value::asInteger() const
         return *b ? 1 : 0;
     if (auto* i = std::get_if<std::int64_t>(&m_storage))
         return *i;
-    if (auto* d = std::get_if<double>(&m_storage))
+    if (auto* d = std::get_if<double>(&m_storage)) {
+        // Numbers come from outside (JSON, property lists): a real beyond the
+        // 64-bit range saturates, and NaN reads as 0, instead of being undefined.
+        if (std::isnan(*d))
+            return 0;
+        if (*d >= 9223372036854775808.0)
+            return std::numeric_limits<std::int64_t>::max();
+        if (*d < -9223372036854775808.0)
+            return std::numeric_limits<std::int64_t>::min();
         return std::int64_t(*d);
+    }
     return std::nullopt;
 }
 

@@ -53,7 +53,7 @@ public:
 
     // Exact-type accessors: nullopt / nullptr when the value is of another kind.
     std::optional<bool> asBool() const;         // a Bool, or any number (NSNumber.boolValue)
-    std::optional<std::int64_t> asInteger() const; // any number, truncated like integerValue
+    std::optional<std::int64_t> asInteger() const; // any number, truncated like integerValue (saturating; NaN is 0)
     std::optional<double> asDouble() const;     // any number
     const std::string* asString() const { return std::get_if<std::string>(&m_storage); }
     const Data* asData() const { return std::get_if<Data>(&m_storage); }

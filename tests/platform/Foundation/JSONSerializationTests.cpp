@@ -29,6 +29,21 @@ TEST(JSONSerialization, KeepsNumberKindsAndStructure)
     EXPECT_EQ(again.value(), v);
 }
 
+// Reals beyond the 64-bit range (a remote document's "mainTabIndex": 1e30)
+// saturate when read as integers; NaN reads as 0.
+TEST(JSONSerialization, IntegersReadFromHugeRealsSaturate)
+{
+    auto value = JSONSerialization::jsonObject(std::string_view("[1e30, -1e30, 9223372036854775808.0, -9223372036854775808.0, 2.9]"));
+    ASSERT_TRUE(value);
+    auto& numbers = *value.value().asArray();
+    EXPECT_EQ(numbers[0].asInteger(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(numbers[1].asInteger(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(numbers[2].asInteger(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(numbers[3].asInteger(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(numbers[4].asInteger(), 2);
+    EXPECT_EQ(Value(std::numeric_limits<double>::quiet_NaN()).asInteger(), 0);
+}
+
 TEST(JSONSerialization, ReportsMalformedDocumentsAsCocoaErrors)
 {
     struct Case {

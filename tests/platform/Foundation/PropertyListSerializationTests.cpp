@@ -3,6 +3,7 @@
 
 #include "QuillTest.h"
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace Foundation;
@@ -77,6 +78,18 @@ TEST(PropertyListSerialization, RejectsDamagedInputAndUnwritableValues)
     auto withNull = PropertyListSerialization::data(Value(Value::Array { 1, Value() }));
     ASSERT_FALSE(withNull);
     EXPECT_EQ(withNull.error().code, PropertyListSerialization::WriteInvalidError);
+}
+
+// Binary lists the fuzzer made: text that is not UTF-8, and a NUL inside a
+// string (which stopped the process inside libplist), are refused as corrupt.
+TEST(PropertyListSerialization, RejectsTextThatCannotBeWrittenBack)
+{
+    auto corpus = std::filesystem::path(std::getenv("QUILLSCOPE_SOURCE_DIR")) / "fuzz" / "PropertyList" / "corpus";
+    for (const char* name : { "regression-ascii-string-with-high-bytes.bplist", "regression-nul-inside-string.bplist" }) {
+        auto value = PropertyListSerialization::propertyListFromFile(corpus / name);
+        ASSERT_FALSE(value) << name;
+        EXPECT_EQ(value.error().code, PropertyListSerialization::ReadCorruptError) << name;
+    }
 }
 
 TEST(PropertyListSerialization, WritesFilesAtomicallyAndReportsMissingOnes)
