@@ -4,16 +4,26 @@
 // app's own views, such as the splash). The controller's view is a
 // HostingView: the system background colour, with the content laid out in
 // its safe area (and beyond, where the content ignores the safe area).
-// The content is turned into UIKit views once, when the view loads.
+//
+// The content is turned into UIKit views when the view loads. The hosting
+// view then watches the observable objects that the content puts into the
+// environment: when one announces a change, the content is rendered again on
+// the next turn of the main run loop (one render for any number of changes
+// in one turn), with the animation of the change when it was made inside
+// withAnimation, and the UIKit views are brought up to date (View::updateUIView).
 //
 // Main thread only, like every view controller.
 #pragma once
 
+#include "Combine/AnyCancellable.h"
+#include "SwiftUI/Animation.h"
 #include "SwiftUI/View.h"
 #include "UIKit/UIViewController.h"
 
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace SwiftUI {
 
@@ -21,9 +31,22 @@ class HostingView : public UIKit::UIView {
 public:
     static std::shared_ptr<HostingView> create(const View& rootView);
     void layoutSubviews() override;
+    // Renders the content again now (also what a watched change schedules).
+    void render();
+    // Renders that have run, the first one included.
+    std::uint64_t renderCount() const { return m_renderCount; }
 
 private:
-    HostingView();
+    HostingView(View rootView);
+    void scheduleRender(std::optional<Animation>);
+    void watch(const std::vector<std::shared_ptr<Combine::ObservableObject>>&);
+
+    View m_rootView;
+    std::shared_ptr<HostedView> m_content;
+    std::vector<std::pair<std::weak_ptr<Combine::ObservableObject>, Combine::AnyCancellable>> m_watched;
+    bool m_renderScheduled { false };
+    std::optional<Animation> m_pendingAnimation;
+    std::uint64_t m_renderCount { 0 };
 };
 
 class UIHostingControllerBase : public UIKit::UIViewController {
@@ -46,13 +69,7 @@ public:
     const Content& rootView() const { return m_rootView; }
 
 protected:
-    View makeBody() const override
-    {
-        if constexpr (std::is_base_of_v<View, Content>)
-            return m_rootView;
-        else
-            return m_rootView.body();
-    }
+    View makeBody() const override { return View(m_rootView); }
 
 private:
     explicit UIHostingController(Content rootView) : m_rootView(std::move(rootView)) { }

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <memory>
 
 namespace UIKit {
@@ -13,9 +14,11 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
-// A layout set up for one line of `text` in `font` on `cr` (or a measuring
-// context when none is given).
-LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const UIFont& font)
+enum class Lines { One, Wrapped };
+
+// A layout set up for `text` in `font` on `cr` (or a measuring context when
+// none is given), on one line or as paragraphs to wrap.
+LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const UIFont& font, Lines lines = Lines::One)
 {
     PangoLayout* layout = nullptr;
     if (cr) {
@@ -39,9 +42,17 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const UIFont& font)
     PangoFontDescription* description = font.makePangoDescription();
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_single_paragraph_mode(layout, lines == Lines::One);
     pango_layout_set_text(layout, text.data(), int(text.size()));
     return LayoutPtr(layout);
+}
+
+// Sets the wrapping width; infinity (or any width pango cannot hold) leaves lines unbroken.
+void setWrapWidth(PangoLayout* layout, CGFloat width)
+{
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (std::isfinite(width) && width >= 0 && width * PANGO_SCALE < double(G_MAXINT))
+        pango_layout_set_width(layout, int(width * PANGO_SCALE));
 }
 
 } // namespace
@@ -89,6 +100,49 @@ void drawText(CoreGraphics::CGContext& context, const std::string& text, const U
     double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
     cairo_move_to(cr, x - double(logical.x) / PANGO_SCALE, rect.origin.y + font.ascender() - baseline);
     pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+CGSize sizeOfWrappedText(const std::string& text, const UIFont& font, CGFloat width)
+{
+    if (text.empty())
+        return { 0, 0 };
+    auto layout = makeLayout(nullptr, text, font, Lines::Wrapped);
+    setWrapWidth(layout.get(), width);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return { double(logical.width) / PANGO_SCALE, pango_layout_get_line_count(layout.get()) * font.lineHeight() };
+}
+
+void drawWrappedText(CoreGraphics::CGContext& context, const std::string& text, const UIFont& font, CoreGraphics::CGColor color, CGRect rect,
+    NSTextAlignment alignment)
+{
+    if (text.empty() || rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    cairo_t* cr = context.cairo();
+    auto layout = makeLayout(cr, text, font, Lines::Wrapped);
+    // Lines are aligned within the full width of the rectangle.
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout.get(), int(rect.size.width * PANGO_SCALE));
+    pango_layout_set_alignment(layout.get(), alignment == NSTextAlignment::center ? PANGO_ALIGN_CENTER
+            : alignment == NSTextAlignment::right                                ? PANGO_ALIGN_RIGHT
+                                                                                 : PANGO_ALIGN_LEFT);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    // Each line takes the font's line height, as the measurement counts it.
+    PangoLayoutIter* lines = pango_layout_get_iter(layout.get());
+    int index = 0;
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(lines);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(lines, nullptr, &logical);
+        cairo_move_to(cr, rect.origin.x + double(logical.x) / PANGO_SCALE, rect.origin.y + index * font.lineHeight() + font.ascender());
+        pango_cairo_show_layout_line(cr, line);
+        ++index;
+    } while (pango_layout_iter_next_line(lines));
+    pango_layout_iter_free(lines);
     cairo_restore(cr);
 }
 

@@ -1,4 +1,5 @@
-// Measuring and drawing one line of text in a font, on pango.
+// Measuring and drawing text in a font, on pango: one line, or wrapped
+// into lines (the wrapped functions, for SwiftUI's Text).
 //
 // Text is laid out on a single line (line breaks show as spaces are not
 // special: a newline starts no new line here), measured in points and drawn
@@ -25,5 +26,14 @@ CGSize sizeOfText(const std::string& text, const UIFont&);
 
 void drawText(CoreGraphics::CGContext&, const std::string& text, const UIFont&, CoreGraphics::CGColor, CGRect rect, NSTextAlignment,
     NSLineBreakMode = NSLineBreakMode::byTruncatingTail);
+
+// Wrapped text: lines no wider than `width` (infinity: no limit), broken
+// between words (never at a no-break space; a word wider than the line is
+// broken between characters); "\n" starts a new line. The size is the widest
+// line by the lines' total height.
+CGSize sizeOfWrappedText(const std::string& text, const UIFont&, CGFloat width);
+// Draws wrapped text from the rectangle's top, each line aligned within the
+// rectangle's width, clipped to the rectangle.
+void drawWrappedText(CoreGraphics::CGContext&, const std::string& text, const UIFont&, CoreGraphics::CGColor, CGRect rect, NSTextAlignment);
 
 } // namespace UIKit
