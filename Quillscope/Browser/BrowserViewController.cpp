@@ -10,6 +10,7 @@
 #include "Foundation/RunLoop.h"
 #include "Foundation/URL.h"
 #include "Foundation/URLRequest.h"
+#include "Foundation/UnicodeText.h"
 #include "Services/Analytics.h"
 #include "Services/Config.h"
 #include "Services/ReviewPrompt.h"
@@ -27,8 +28,6 @@
 #include "WebKit/WKUserContentController.h"
 #include "WebKit/WKUserScript.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <fstream>
@@ -56,16 +55,6 @@ const UIKit::ClassRegistration<BrowserViewController, UIKit::UIViewController> r
 void checkMainThread()
 {
     QS_CHECK(Foundation::RunLoop::isMainThread(), "BrowserViewController used off the main thread");
-}
-
-// The text in lower case, letter by letter across scripts (String.lowercased()).
-std::string lowercased(const std::string& text)
-{
-    auto unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
 }
 
 const Foundation::NSPredicate& addressPredicate()
@@ -154,7 +143,7 @@ std::string BrowserViewController::resolveURLString()
     if (favModel)
         return favModel->urlString.get();
 
-    std::string lower = lowercased(urlString);
+    std::string lower = Foundation::lowercased(urlString);
     if (std::find(BrowserAddresses::videoSiteAliases.begin(), BrowserAddresses::videoSiteAliases.end(), lower)
         != BrowserAddresses::videoSiteAliases.end())
         return std::string(BrowserAddresses::videoSiteAddress);

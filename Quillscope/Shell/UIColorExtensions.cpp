@@ -2,11 +2,9 @@
 #include "Foundation/HexDigit.h"
 
 #include "Foundation/Check.h"
+#include "Foundation/UnicodeText.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,24 +15,6 @@
 namespace Quillscope {
 
 namespace {
-
-// The text split into extended grapheme clusters.
-std::vector<std::string_view> graphemeClusters(std::string_view text)
-{
-    std::vector<std::string_view> clusters;
-    if (text.empty())
-        return clusters;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), std::int64_t(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    QS_CHECK(U_SUCCESS(status), "ICU character break iterator unavailable");
-    iterator->setText(utext, status);
-    std::int32_t start = iterator->first();
-    for (std::int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next())
-        clusters.push_back(text.substr(std::size_t(start), std::size_t(end - start)));
-    utext_close(utext);
-    return clusters;
-}
 
 // The pair's leading hex digits as a number, 0 when it does not start with one.
 unsigned long readPair(std::string_view pair)
@@ -82,7 +62,7 @@ std::optional<UIColor> UIColorWithHex(std::string_view hex)
 {
     if (!hex.empty() && hex.front() == '#')
         hex.remove_prefix(1);
-    auto clusters = graphemeClusters(hex);
+    auto clusters = Foundation::graphemeClusters(hex);
     std::vector<std::string> characters;
     switch (clusters.size()) {
     case 3:

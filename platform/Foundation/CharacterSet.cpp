@@ -2,6 +2,10 @@
 
 #include "Foundation/Check.h"
 
+#include <unicode/uchar.h>
+
+#include <cstdint>
+
 namespace Foundation {
 
 namespace {
@@ -13,6 +17,17 @@ CharacterSet alphanumericsAnd(std::string_view extra)
     std::string all(s_alphanumerics);
     all += extra;
     return CharacterSet(all);
+}
+
+bool isAlphanumericBeyondASCII(char32_t scalar)
+{
+    constexpr std::uint32_t mask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(UChar32(scalar)) & mask) != 0;
+}
+
+bool isNewlineBeyondASCII(char32_t scalar)
+{
+    return scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
 }
 
 } // namespace
@@ -47,6 +62,33 @@ const CharacterSet& CharacterSet::urlHostAllowed()
 {
     static const CharacterSet set = alphanumericsAnd("-._~!$&'()*+,;=:[]");
     return set;
+}
+
+const CharacterSet& CharacterSet::alphanumerics()
+{
+    static const CharacterSet set = [] {
+        CharacterSet result(s_alphanumerics);
+        result.m_beyondASCII = isAlphanumericBeyondASCII;
+        return result;
+    }();
+    return set;
+}
+
+const CharacterSet& CharacterSet::newlines()
+{
+    static const CharacterSet set = [] {
+        CharacterSet result("\n\v\f\r");
+        result.m_beyondASCII = isNewlineBeyondASCII;
+        return result;
+    }();
+    return set;
+}
+
+CharacterSet CharacterSet::inverted() const
+{
+    CharacterSet result = *this;
+    result.m_inverted = !m_inverted;
+    return result;
 }
 
 } // namespace Foundation

@@ -1,9 +1,10 @@
 // CharacterSet: a set of Unicode scalars, held by value, with the predefined
-// sets that URL percent-encoding uses.
+// sets that URL percent-encoding and text trimming use.
 //
 // The URL sets hold ASCII characters only (every non-ASCII scalar lies outside
-// them), which is all that percent-encoding asks of them. Any thread; the type
-// is an immutable value.
+// them), which is all that percent-encoding asks of them. Alphanumerics and
+// newlines cover all of Unicode, from ICU's character properties. Any thread;
+// the type is an immutable value.
 #pragma once
 
 #include <bitset>
@@ -26,12 +27,27 @@ public:
     // Letters, digits and - . _ ~ ! $ & ' ( ) * + , ; = : [ ]
     static const CharacterSet& urlHostAllowed();
 
-    bool contains(char32_t scalar) const { return scalar < 128 && m_ascii.test(scalar); }
+    // Letters, marks and numbers (Unicode general categories L*, M*, N*).
+    static const CharacterSet& alphanumerics();
+    // U+000A-U+000D, U+0085, U+2028 and U+2029.
+    static const CharacterSet& newlines();
+
+    // Every scalar this set does not hold.
+    CharacterSet inverted() const;
+
+    bool contains(char32_t scalar) const
+    {
+        bool member = scalar < 128 ? m_ascii.test(scalar) : (m_beyondASCII && m_beyondASCII(scalar));
+        return member != m_inverted;
+    }
 
     bool operator==(const CharacterSet&) const = default;
 
 private:
     std::bitset<128> m_ascii;
+    // Membership of scalars from U+0080 on; none when null.
+    bool (*m_beyondASCII)(char32_t) { nullptr };
+    bool m_inverted { false };
 };
 
 } // namespace Foundation

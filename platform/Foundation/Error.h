@@ -32,6 +32,12 @@ struct Error {
     // The user-info description when there is one, otherwise the platform's
     // generic "The operation couldn't be completed. (domain error code.)".
     std::string localizedDescription() const;
+    // NSError's description: Error Domain=<domain> Code=<code> "<localised
+    // description>" UserInfo={key=value, ...} (the user info part only when
+    // there is some).
+    std::string description() const;
+    // The user info as the platform prints a dictionary: {\n    key = value;\n}.
+    std::string userInfoDescription() const;
 
     bool operator==(const Error&) const = default;
 };

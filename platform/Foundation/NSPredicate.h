@@ -1,17 +1,29 @@
-// NSPredicate: a condition on an object, made from a format string.
+// NSPredicate: a condition on an object, made from a format string and one
+// argument that stands in for %@.
 //
-// Only the form the app uses is understood: "SELF MATCHES %@" with one text
-// argument, an ICU regular expression that must match the whole text (as if
-// it were anchored at both ends). Any other format, or a pattern ICU rejects,
-// is a programmer error and stops the program, as the platform raises an
-// exception for it.
+// Two forms are understood (spaces between the parts are free):
+//   "SELF MATCHES %@"   the argument is an ICU regular expression that must
+//                       match the whole text (as if anchored at both ends);
+//   "key = %@" / "key == %@"
+//                       the object's value for the key equals the argument
+//                       exactly (texts byte for byte, so letter case counts);
+//                       a null argument matches an absent value.
+// Any other format, or a pattern ICU rejects, is a programmer error and stops
+// the program, as the platform raises an exception for it. The argument is
+// always a value, never part of the format, so it cannot change what the
+// predicate tests (Core Data binds it as a query parameter).
 //
 // Matching never runs away: a pattern that backtracks without end on some
-// input gives up after a bounded amount of work and counts as no match.
+// input gives up after a bounded amount of work and counts as no match (the
+// bound NSRegularExpression keeps, on which this is built).
 // A predicate is immutable once made and may be evaluated on any thread.
 #pragma once
 
+#include "Foundation/NSRegularExpression.h"
+#include "Foundation/Value.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,22 +31,28 @@ namespace Foundation {
 
 class NSPredicate {
 public:
-    // `format` is "SELF MATCHES %@" (spaces around the words are free);
-    // `argument` stands in for %@.
-    static std::shared_ptr<NSPredicate> make(std::string_view format, std::string argument);
+    struct Comparison {
+        std::string key;
+        Value value;
+    };
 
-    // evaluate(with:) on a text object. Invalid UTF-8 is read with U+FFFD in
-    // place of the bad bytes.
+    static std::shared_ptr<NSPredicate> make(std::string_view format, Value argument);
+
+    // evaluate(with:) on a text object, for the MATCHES form. Invalid UTF-8 is
+    // read with U+FFFD in place of the bad bytes.
     bool evaluate(std::string_view object) const;
+    // evaluate(with:) on an object given as its values by key, for the comparison form.
+    bool evaluate(const Value::Dictionary& object) const;
 
-    const std::string& pattern() const { return m_pattern; }
-    ~NSPredicate();
+    // The comparison form's key and value; nullopt for MATCHES.
+    const std::optional<Comparison>& comparison() const { return m_comparison; }
+    // The MATCHES form's pattern (empty for a comparison).
+    const std::string& pattern() const;
 
 private:
     NSPredicate() = default;
-    std::string m_pattern;
-    struct Compiled;
-    std::unique_ptr<Compiled> m_compiled;
+    std::shared_ptr<NSRegularExpression> m_expression;
+    std::optional<Comparison> m_comparison;
 };
 
 } // namespace Foundation

@@ -67,4 +67,11 @@ fs::path temporaryDirectory()
     return ensured(fs::path(tmp && *tmp ? tmp : "/tmp"));
 }
 
+std::optional<fs::path> appGroupContainer(std::string_view identifier)
+{
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        return std::nullopt;
+    return ensured(dataDirectory() / "AppGroups" / fs::path(identifier));
+}
+
 } // namespace Foundation::Paths

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace Foundation::Paths {
 
@@ -16,5 +18,9 @@ std::filesystem::path dataDirectory();
 std::filesystem::path documentsDirectory();
 std::filesystem::path cacheDirectory();
 std::filesystem::path temporaryDirectory();
+// The folder shared by an app group (the platform's security application
+// group container): data/AppGroups/<identifier>. nullopt for an identifier
+// that cannot name one folder there (empty, ".", "..", or with "/" or NUL).
+std::optional<std::filesystem::path> appGroupContainer(std::string_view identifier);
 
 } // namespace Foundation::Paths

@@ -36,6 +36,20 @@ TEST(NSPredicate, ARunawayPatternGivesUpAsNoMatch)
     EXPECT_FALSE(predicate->evaluate(std::string(40, 'a')));
 }
 
+TEST(NSPredicate, KeyComparisonsTestExactEquality)
+{
+    auto predicate = Foundation::NSPredicate::make("key = %@", "Token");
+    ASSERT_TRUE(predicate->comparison());
+    EXPECT_EQ(predicate->comparison()->key, "key");
+    EXPECT_TRUE(predicate->evaluate(Foundation::Value::Dictionary { { "key", "Token" } }));
+    EXPECT_FALSE(predicate->evaluate(Foundation::Value::Dictionary { { "key", "token" } }));
+    EXPECT_FALSE(predicate->evaluate(Foundation::Value::Dictionary {}));
+    // The argument is a value, however it reads: never part of the condition.
+    auto quoted = Foundation::NSPredicate::make("name == %@", "x' OR 1=1 --");
+    EXPECT_FALSE(quoted->evaluate(Foundation::Value::Dictionary { { "name", "x" } }));
+    EXPECT_TRUE(Foundation::NSPredicate::make("key = %@", Foundation::Value())->evaluate(Foundation::Value::Dictionary {}));
+}
+
 TEST(NSPredicateDeathTest, OtherFormatsAndBadPatternsAreProgrammerErrors)
 {
     EXPECT_DEATH(Foundation::NSPredicate::make("SELF CONTAINS %@", "a"), "unable to parse the format string");
