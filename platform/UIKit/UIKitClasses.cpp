@@ -17,6 +17,8 @@
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
+#include <algorithm>
+#include <sstream>
 #include <cctype>
 
 namespace UIKit {
@@ -133,6 +135,30 @@ std::shared_ptr<UIFont> nibFont(const NibValue& value)
     return UIFont::systemFont(size(words.back()));
 }
 
+// "flexibleWidth flexibleHeight": the mask's flags by name, separated by spaces ("none" for none).
+static UIViewAutoresizing nibAutoresizing(const NibValue& value)
+{
+    static const std::pair<const char*, UIViewAutoresizing> names[] = {
+        { "flexibleLeftMargin", UIViewAutoresizing::flexibleLeftMargin },
+        { "flexibleWidth", UIViewAutoresizing::flexibleWidth },
+        { "flexibleRightMargin", UIViewAutoresizing::flexibleRightMargin },
+        { "flexibleTopMargin", UIViewAutoresizing::flexibleTopMargin },
+        { "flexibleHeight", UIViewAutoresizing::flexibleHeight },
+        { "flexibleBottomMargin", UIViewAutoresizing::flexibleBottomMargin },
+        { "none", UIViewAutoresizing::none },
+    };
+    auto mask = UIViewAutoresizing::none;
+    std::istringstream words(value.text());
+    std::string word;
+    while (words >> word) {
+        auto found = std::find_if(std::begin(names), std::end(names), [&](auto& entry) { return word == entry.first; });
+        if (found == std::end(names))
+            value.fail("autoresizing flags (flexibleWidth, flexibleHeight, flexibleLeftMargin, ...)");
+        mask = mask | found->second;
+    }
+    return mask;
+}
+
 namespace Detail {
 
 void registerUIKitClasses(ClassRegistry& registry)
@@ -149,7 +175,10 @@ void registerUIKitClasses(ClassRegistry& registry)
             [](UIView& view, const NibValue& value) { view.setAccessibilityIdentifier(value.text()); })
         .property("clipsToBounds", [](UIView& view, const NibValue& value) { view.setClipsToBounds(value.toBool()); })
         .property("userInteractionEnabled",
-            [](UIView& view, const NibValue& value) { view.setUserInteractionEnabled(value.toBool()); });
+            [](UIView& view, const NibValue& value) { view.setUserInteractionEnabled(value.toBool()); })
+        .property("autoresizingMask", [](UIView& view, const NibValue& value) { view.setAutoresizingMask(nibAutoresizing(value)); })
+        .property("translatesAutoresizingMaskIntoConstraints",
+            [](UIView& view, const NibValue& value) { view.setTranslatesAutoresizingMaskIntoConstraints(value.toBool()); });
 
     registry.registerClass<UIViewController, UIResponder>("UIViewController")
         .outletSetter<UIView>("view", [](UIViewController& controller, std::shared_ptr<UIView> view) {

@@ -3,6 +3,7 @@
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIViewLayoutState.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -49,6 +50,7 @@ CGRect UIView::frame() const
 void UIView::setFrame(CGRect frame)
 {
     requireMainThread("UIView.frame");
+    auto oldSize = m_bounds.size;
     bool resized = frame.size != m_bounds.size;
     m_bounds.size = frame.size;
     m_center = { frame.midX(), frame.midY() };
@@ -56,23 +58,27 @@ void UIView::setFrame(CGRect frame)
         setNeedsLayout();
         setNeedsDisplay();
     }
+    layoutGeometryChanged(oldSize);
 }
 
 void UIView::setBounds(CGRect bounds)
 {
     requireMainThread("UIView.bounds");
+    auto oldSize = m_bounds.size;
     bool resized = bounds.size != m_bounds.size;
     m_bounds = bounds;
     if (resized) {
         setNeedsLayout();
         setNeedsDisplay();
     }
+    layoutGeometryChanged(oldSize);
 }
 
 void UIView::setCenter(CGPoint center)
 {
     requireMainThread("UIView.center");
     m_center = center;
+    layoutGeometryChanged(m_bounds.size);
 }
 
 bool UIView::isDescendantOf(const UIView& ancestor) const
@@ -129,6 +135,7 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, std::size_t inde
 
     // Keep the view alive while it moves between superviews.
     auto keep = view;
+    view->prepareToLeaveSuperview();
     view->willMoveToSuperview(self);
     if (windowChanges)
         view->notifyWindowChange(newWindow, false);
@@ -144,6 +151,7 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, std::size_t inde
     if (windowChanges)
         view->notifyWindowChange(newWindow, true);
     didAddSubview(view);
+    view->didJoinHierarchy();
     view->markNeedsLayoutFromHierarchy();
     setNeedsLayout();
 }
@@ -212,6 +220,7 @@ void UIView::removeFromSuperview()
         return;
     auto self = sharedView();
     auto oldWindow = window();
+    prepareToLeaveSuperview();
     willMoveToSuperview(nullptr);
     if (oldWindow)
         notifyWindowChange(nullptr, false);
@@ -346,8 +355,12 @@ void UIView::layoutIfNeeded()
         if (controller)
             controller->viewWillLayoutSubviews();
         layoutSubviews();
+        // Frames set by layoutSubviews are in; now the constraints' frames.
+        updateConstraintLayout();
         if (controller)
             controller->viewDidLayoutSubviews();
+    } else {
+        updateConstraintLayout();
     }
     auto subviews = m_subviews;
     for (auto& subview : subviews)

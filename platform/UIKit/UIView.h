@@ -17,10 +17,12 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/Value.h"
+#include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGeometry.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIViewAnimation.h"
+#include "UIKit/UIViewAutoresizing.h"
 
 #include <functional>
 #include <memory>
@@ -40,6 +42,8 @@ namespace UIKit {
 class UIViewController;
 class UIWindow;
 class UIGestureRecognizer;
+class LayoutEngine;
+struct UIViewLayoutState;
 
 class UIView : public UIResponder {
 public:
@@ -117,6 +121,41 @@ public:
     // The part of the view that the window's safe area does not cover.
     virtual UIEdgeInsets safeAreaInsets() const;
 
+    // Auto Layout (NSLayoutConstraint.h; solved by LayoutEngine.h in the
+    // layout pass). A view keeps the frame it is given, resized by its
+    // autoresizingMask when its superview's size changes, unless
+    // translatesAutoresizingMaskIntoConstraints is false: then the layout
+    // pass sets its frame from its constraints. Definitions: UIViewConstraints.cpp.
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool);
+    UIViewAutoresizing autoresizingMask() const;
+    void setAutoresizingMask(UIViewAutoresizing);
+    // The constraints this view holds (NSLayoutConstraint.h says which view holds one).
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const;
+    void addConstraint(const std::shared_ptr<NSLayoutConstraint>&);
+    void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
+    void removeConstraint(const std::shared_ptr<NSLayoutConstraint>&);
+    void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
+    NSLayoutXAxisAnchor leftAnchor() const { return { layoutItem(), NSLayoutAttribute::left }; }
+    NSLayoutXAxisAnchor rightAnchor() const { return { layoutItem(), NSLayoutAttribute::right }; }
+    NSLayoutXAxisAnchor leadingAnchor() const { return { layoutItem(), NSLayoutAttribute::leading }; }
+    NSLayoutXAxisAnchor trailingAnchor() const { return { layoutItem(), NSLayoutAttribute::trailing }; }
+    NSLayoutXAxisAnchor centerXAnchor() const { return { layoutItem(), NSLayoutAttribute::centerX }; }
+    NSLayoutYAxisAnchor topAnchor() const { return { layoutItem(), NSLayoutAttribute::top }; }
+    NSLayoutYAxisAnchor bottomAnchor() const { return { layoutItem(), NSLayoutAttribute::bottom }; }
+    NSLayoutYAxisAnchor centerYAnchor() const { return { layoutItem(), NSLayoutAttribute::centerY }; }
+    NSLayoutDimension widthAnchor() const { return { layoutItem(), NSLayoutAttribute::width }; }
+    NSLayoutDimension heightAnchor() const { return { layoutItem(), NSLayoutAttribute::height }; }
+    const std::shared_ptr<UILayoutGuide>& safeAreaLayoutGuide() const;
+    // Views whose intrinsicContentSize() changes call this so the next pass re-reads it.
+    void invalidateIntrinsicContentSize();
+    UILayoutPriority contentHuggingPriority(UILayoutConstraintAxis) const;
+    void setContentHuggingPriority(UILayoutPriority, UILayoutConstraintAxis);
+    UILayoutPriority contentCompressionResistancePriority(UILayoutConstraintAxis) const;
+    void setContentCompressionResistancePriority(UILayoutPriority, UILayoutConstraintAxis);
+    // The layout engine of this view's hierarchy, if it has one yet.
+    LayoutEngine* layoutEngine() const;
+
     // Drawing. draw() paints the view's own content into `context`, in the
     // view's coordinates; `rect` is the part that needs painting.
     virtual void draw(CoreGraphics::CGContext& context, CGRect rect);
@@ -165,6 +204,19 @@ protected:
 private:
     friend class UIViewController;
     friend class UIWindow;
+    friend class NSLayoutConstraint;
+    friend class LayoutEngine;
+
+    // Auto Layout bookkeeping (UIViewConstraints.cpp).
+    LayoutItem layoutItem() const;
+    UIViewLayoutState& autoLayout() const;
+    UIView& hierarchyRoot();
+    void constraintsChanged();
+    void constraintConstantChanged(const std::shared_ptr<NSLayoutConstraint>&);
+    void layoutGeometryChanged(CGSize oldSize);
+    void prepareToLeaveSuperview();
+    void didJoinHierarchy();
+    void updateConstraintLayout();
 
     void attachSubview(const std::shared_ptr<UIView>&, std::size_t index);
     void notifyWindowChange(const std::shared_ptr<UIWindow>& newWindow, bool after);
@@ -195,6 +247,7 @@ private:
     bool m_needsDisplay { true };
     std::optional<RunningTransition> m_transition;
     mutable std::shared_ptr<QuartzCore::CALayer> m_layer;
+    mutable std::unique_ptr<UIViewLayoutState> m_autoLayout;
 };
 
 // "#RRGGBBAA" for a colour, as the automation dump shows it.

@@ -1,0 +1,83 @@
+// LayoutEngine: the Auto Layout solver of one view hierarchy, kept by the
+// hierarchy's root view and built on the Cassowary solver.
+//
+// Each view or layout guide that active constraints mention is an item with
+// four variables: left, top, width and height, in the root's coordinates
+// (each view's origin taken as its superview's plus its frame's origin, so
+// that constraints inside a scrolled view are about its content). Views that
+// translate their autoresizing mask into constraints are inputs: required
+// constraints pin them to their current frames (relative to their superview
+// when that is an item too). A safe-area guide is pinned inside its view by
+// the view's safeAreaInsets(). Views with translatesAutoresizingMaskIntoConstraints
+// false are outputs: their frames are written from the solution, rounded to
+// the main screen's pixels, top-down, together with their intrinsic content
+// size held by their hugging (≤) and compression-resistance (≥) priorities.
+//
+// The layout pass (UIView::layoutIfNeeded) asks update() after each view's
+// layoutSubviews: it does nothing unless something changed since the last
+// solve, so a pass normally solves once. Changes are picked up cheaply: a
+// constant change re-solves incrementally, frame changes of inputs update
+// their pins' constants, and only structural changes (constraints activated
+// or deactivated, views moved) walk the hierarchy again.
+//
+// A required constraint that conflicts with the others is not applied: the
+// system log says which ("Unable to simultaneously satisfy constraints. ...")
+// and the rest is solved without it. Main thread only.
+#pragma once
+
+#include "Cassowary/Solver.h"
+#include "UIKit/NSLayoutConstraint.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace UIKit {
+
+class UIView;
+
+class LayoutEngine {
+public:
+    LayoutEngine();
+    ~LayoutEngine();
+
+    // Constraints were activated or deactivated, a view moved, a view's
+    // translatesAutoresizingMaskIntoConstraints or a constraint's priority changed.
+    void setNeedsSync() { m_structureChanged = true; }
+    // An input's frame or a view's intrinsic content size changed.
+    void setInputsChanged() { m_inputsChanged = true; }
+    void constantChanged(const std::shared_ptr<NSLayoutConstraint>&);
+    bool needsUpdate() const { return m_structureChanged || m_inputsChanged || !m_changedConstants.empty(); }
+
+    // Brings the solver up to date with the hierarchy under `root`, solves,
+    // and writes the frames of the views it lays out.
+    void update(UIView& root);
+    // How many times update() solved (for tests of the layout pass).
+    std::size_t solveCount() const { return m_solveCount; }
+
+    // Priority → Cassowary strength: required at 1000; below, each 200 points
+    // of priority weigh ten times more, so higher priorities win clearly.
+    static double strengthFor(UILayoutPriority);
+
+private:
+    struct Item;
+    struct ConstraintRecord;
+
+    void syncStructure(UIView& root);
+    void refreshInputs(Item&);
+    void removeInputs(Item&);
+    Item& itemFor(const LayoutItem&, UIView& root);
+    Cassowary::Expression attributeExpression(const Item&, NSLayoutAttribute) const;
+    void addToSolver(ConstraintRecord&);
+    void writeFrames(UIView& root);
+
+    Cassowary::Solver m_solver;
+    std::unordered_map<const void*, std::unique_ptr<Item>> m_items;
+    std::unordered_map<const NSLayoutConstraint*, std::unique_ptr<ConstraintRecord>> m_constraints;
+    std::vector<std::weak_ptr<NSLayoutConstraint>> m_changedConstants;
+    bool m_structureChanged { true };
+    bool m_inputsChanged { true };
+    std::size_t m_solveCount { 0 };
+};
+
+} // namespace UIKit

@@ -1,0 +1,302 @@
+#include "UIKit/LayoutEngine.h"
+#include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UILayoutGuide.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
+#include "QuillTest.h"
+
+#include <functional>
+
+using namespace UIKit;
+
+namespace {
+
+class AutoLayoutTest : public QuillTesting::QuillTest { };
+
+std::shared_ptr<UIView> constrainedSubview(const std::shared_ptr<UIView>& parent)
+{
+    auto view = UIView::create();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(view);
+    return view;
+}
+
+class SizedView : public UIView {
+public:
+    static std::shared_ptr<SizedView> create(CGSize size)
+    {
+        auto view = std::shared_ptr<SizedView>(new SizedView(CGRect::zero()));
+        view->size = size;
+        return view;
+    }
+    CGSize intrinsicContentSize() const override { return size; }
+    CGSize size;
+
+private:
+    using UIView::UIView;
+};
+
+struct FrameCase {
+    const char* name;
+    std::function<void(UIView& container, UIView& view, UIView& sibling)> constrain;
+    CGRect expected;
+};
+
+} // namespace
+
+TEST_F(AutoLayoutTest, AnchorsGiveTheFramesThePlatformGives)
+{
+    const FrameCase cases[] = {
+        { "edges with margins",
+            [](UIView& c, UIView& v, UIView&) {
+                NSLayoutConstraint::activate({ v.leftAnchor().constraintEqualTo(c.leftAnchor(), 10),
+                    v.rightAnchor().constraintEqualTo(c.rightAnchor(), -20), v.topAnchor().constraintEqualTo(c.topAnchor(), 5),
+                    v.bottomAnchor().constraintEqualTo(c.bottomAnchor(), -15) });
+            },
+            CGRect::make(10, 5, 270, 180) },
+        { "leading and trailing are left and right",
+            [](UIView& c, UIView& v, UIView&) {
+                NSLayoutConstraint::activate({ v.leadingAnchor().constraintEqualTo(c.leadingAnchor(), 12),
+                    v.trailingAnchor().constraintEqualTo(c.trailingAnchor(), -12), v.topAnchor().constraintEqualTo(c.topAnchor()),
+                    v.heightAnchor().constraintEqualToConstant(44) });
+            },
+            CGRect::make(12, 0, 276, 44) },
+        { "centred with a fixed size",
+            [](UIView& c, UIView& v, UIView&) {
+                NSLayoutConstraint::activate({ v.centerXAnchor().constraintEqualTo(c.centerXAnchor()),
+                    v.centerYAnchor().constraintEqualTo(c.centerYAnchor(), 10), v.widthAnchor().constraintEqualToConstant(100),
+                    v.heightAnchor().constraintEqualToConstant(50) });
+            },
+            CGRect::make(100, 85, 100, 50) },
+        { "multipliers on dimensions",
+            [](UIView& c, UIView& v, UIView&) {
+                NSLayoutConstraint::activate({ v.leftAnchor().constraintEqualTo(c.leftAnchor()),
+                    v.topAnchor().constraintEqualTo(c.topAnchor()), v.widthAnchor().constraintEqualTo(c.widthAnchor(), 0.5, 0),
+                    v.heightAnchor().constraintEqualTo(v.widthAnchor(), 0.2, 10) });
+            },
+            CGRect::make(0, 0, 150, 40) },
+        { "inequalities hold against optional wishes",
+            [](UIView& c, UIView& v, UIView&) {
+                auto wishLeft = v.leftAnchor().constraintEqualTo(c.leftAnchor());
+                wishLeft->setPriority(UILayoutPriorityDefaultLow);
+                auto wishWidth = v.widthAnchor().constraintEqualToConstant(200);
+                wishWidth->setPriority(500);
+                NSLayoutConstraint::activate({ v.leftAnchor().constraintGreaterThanOrEqualTo(c.leftAnchor(), 50), wishLeft,
+                    v.widthAnchor().constraintLessThanOrEqualToConstant(80), wishWidth,
+                    v.topAnchor().constraintGreaterThanOrEqualTo(c.topAnchor(), 20), v.heightAnchor().constraintGreaterThanOrEqualToConstant(30) });
+            },
+            CGRect::make(50, 20, 80, 30) },
+        { "pinned to a sibling with a frame",
+            [](UIView& c, UIView& v, UIView& s) {
+                NSLayoutConstraint::activate({ v.leftAnchor().constraintEqualTo(s.rightAnchor(), 8),
+                    v.topAnchor().constraintEqualTo(s.bottomAnchor(), 4), v.rightAnchor().constraintEqualTo(c.rightAnchor()),
+                    v.heightAnchor().constraintEqualTo(s.heightAnchor()) });
+            },
+            CGRect::make(68, 54, 232, 40) },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+        auto sibling = UIView::create(CGRect::make(10, 10, 50, 40));
+        container->addSubview(sibling);
+        auto view = constrainedSubview(container);
+        testCase.constrain(*container, *view, *sibling);
+        container->layoutIfNeeded();
+        EXPECT_EQ(view->frame(), testCase.expected);
+        EXPECT_EQ(sibling->frame(), CGRect::make(10, 10, 50, 40)); // frames without constraints stay
+    }
+}
+
+TEST_F(AutoLayoutTest, TheNearestCommonAncestorHoldsAConstraint)
+{
+    auto root = UIView::create(CGRect::make(0, 0, 300, 300));
+    auto row = constrainedSubview(root);
+    auto a = constrainedSubview(row);
+    auto b = constrainedSubview(row);
+
+    auto width = a->widthAnchor().constraintEqualToConstant(40);
+    auto between = b->leftAnchor().constraintEqualTo(a->rightAnchor());
+    auto toRoot = a->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide()->topAnchor());
+    auto square = a->widthAnchor().constraintEqualTo(a->heightAnchor());
+    NSLayoutConstraint::activate({ width, between, toRoot, square });
+
+    EXPECT_EQ(a->constraints(), (std::vector { width, square }));
+    EXPECT_EQ(row->constraints(), (std::vector { between }));
+    EXPECT_EQ(root->constraints(), (std::vector { toRoot }));
+    EXPECT_TRUE(between->isActive());
+    EXPECT_EQ(between->holder(), row);
+    EXPECT_EQ(between->firstAnchor(), b->leftAnchor());
+    EXPECT_EQ(*between->secondAnchor(), a->rightAnchor());
+    EXPECT_FALSE(between->firstAnchor() == b->rightAnchor());
+
+    between->setActive(false);
+    EXPECT_TRUE(row->constraints().empty());
+    EXPECT_FALSE(between->isActive());
+    a->removeConstraints(a->constraints());
+    EXPECT_TRUE(a->constraints().empty());
+    EXPECT_FALSE(width->isActive());
+    EXPECT_TRUE(toRoot->isActive());
+}
+
+TEST_F(AutoLayoutTest, AViewLeavingItsSuperviewTakesTheConstraintsAboutItWithIt)
+{
+    auto root = UIView::create(CGRect::make(0, 0, 300, 300));
+    auto container = constrainedSubview(root);
+    auto inner = constrainedSubview(container);
+    auto sibling = constrainedSubview(root);
+    auto pinContainer = container->leftAnchor().constraintEqualTo(root->leftAnchor());
+    auto pinInner = inner->topAnchor().constraintEqualTo(root->topAnchor(), 8);      // held by root, about a subview
+    auto siblingBelow = sibling->topAnchor().constraintEqualTo(container->bottomAnchor());
+    auto innerInside = inner->leftAnchor().constraintEqualTo(container->leftAnchor());  // held by container
+    auto ownWidth = container->widthAnchor().constraintEqualToConstant(100);
+    NSLayoutConstraint::activate({ pinContainer, pinInner, siblingBelow, innerInside, ownWidth });
+
+    container->removeFromSuperview();
+    EXPECT_TRUE(root->constraints().empty());
+    EXPECT_FALSE(pinInner->isActive());
+    EXPECT_TRUE(innerInside->isActive());
+    EXPECT_TRUE(ownWidth->isActive());
+
+    // Laid out on its own now, by what it still holds.
+    container->setFrame(CGRect::make(0, 0, 100, 100));
+    container->layoutIfNeeded();
+    EXPECT_EQ(inner->frame().origin.x, 0);
+}
+
+TEST_F(AutoLayoutTest, AConstantChangeIsSolvedOncePerPassAndUntouchedPassesSolveNothing)
+{
+    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+    auto view = constrainedSubview(container);
+    auto top = view->topAnchor().constraintEqualTo(container->topAnchor(), 10);
+    NSLayoutConstraint::activate({ top, view->rightAnchor().constraintEqualTo(container->rightAnchor()),
+        view->widthAnchor().constraintEqualToConstant(30), view->heightAnchor().constraintEqualToConstant(30) });
+    container->layoutIfNeeded();
+    auto* engine = container->layoutEngine();
+    ASSERT_NE(engine, nullptr);
+    auto solves = engine->solveCount();
+
+    container->layoutIfNeeded();
+    EXPECT_EQ(engine->solveCount(), solves);
+
+    top->setConstant(60);
+    EXPECT_EQ(view->frame().origin.y, 10); // nothing moves before the pass
+    container->layoutIfNeeded();
+    EXPECT_EQ(view->frame().origin.y, 60);
+    EXPECT_EQ(engine->solveCount(), solves + 1);
+
+    // The container's new size is an input of the next pass.
+    container->setFrame(CGRect::make(0, 0, 400, 200));
+    container->layoutIfNeeded();
+    EXPECT_EQ(view->frame(), CGRect::make(370, 60, 30, 30));
+    EXPECT_EQ(engine->solveCount(), solves + 2);
+}
+
+TEST_F(AutoLayoutTest, ConflictingRequiredConstraintsAreLoggedAndTheRestIsLaidOut)
+{
+    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+    auto view = constrainedSubview(container);
+    view->setAccessibilityIdentifier("box");
+    NSLayoutConstraint::activate({ view->widthAnchor().constraintEqualToConstant(100),
+        view->widthAnchor().constraintEqualToConstant(200), view->leftAnchor().constraintEqualTo(container->leftAnchor()),
+        view->topAnchor().constraintEqualTo(container->topAnchor()), view->heightAnchor().constraintEqualToConstant(10) });
+    container->layoutIfNeeded();
+    EXPECT_EQ(view->frame().size.width, 100);
+    auto lines = m_console.systemLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+        "[LayoutConstraints] Unable to simultaneously satisfy constraints. Will attempt to recover by breaking constraint "
+        "UIView#box.width == 200");
+}
+
+TEST_F(AutoLayoutTest, ASafeAreaPinInAWindowFollowsTheScreensInsets)
+{
+    auto controller = UIViewController::create();
+    auto window = UIWindow::create(UIScreen::main().bounds());
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    auto root = controller->view();
+    auto content = constrainedSubview(root);
+    auto guide = root->safeAreaLayoutGuide();
+    NSLayoutConstraint::activate({ content->topAnchor().constraintEqualTo(guide->topAnchor()),
+        content->bottomAnchor().constraintEqualTo(guide->bottomAnchor()),
+        content->leftAnchor().constraintEqualTo(guide->leftAnchor(), 16),
+        content->rightAnchor().constraintEqualTo(guide->rightAnchor(), -16) });
+    advance(0); // the window's scheduled layout pass
+    auto insets = UIScreen::defaultSafeAreaInsets;
+    EXPECT_EQ(content->frame(), CGRect::make(16, insets.top, 390 - 32, 844 - insets.top - insets.bottom));
+    EXPECT_EQ(guide->layoutFrame(), CGRect::make(0, insets.top, 390, 844 - insets.top - insets.bottom));
+}
+
+TEST_F(AutoLayoutTest, IntrinsicContentSizeHugsAndResistsAtItsPriorities)
+{
+    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+    auto label = SizedView::create({ 120, 30 });
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(label);
+    auto maxWidth = label->widthAnchor().constraintLessThanOrEqualToConstant(100);
+    NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
+        label->topAnchor().constraintEqualTo(container->topAnchor()) });
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRect::make(0, 0, 120, 30));
+
+    maxWidth->setActive(true);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRect::make(0, 0, 100, 30));
+
+    label->size = { 60, 20 };
+    label->invalidateIntrinsicContentSize();
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRect::make(0, 0, 60, 20));
+}
+
+TEST_F(AutoLayoutTest, AutoresizingMasksShareASuperviewsChangeAmongFlexibleParts)
+{
+    using M = UIViewAutoresizing;
+    struct Case {
+        M mask;
+        CGRect expected;
+    } cases[] = {
+        { M::none, CGRect::make(10, 10, 100, 50) },
+        { M::flexibleWidth, CGRect::make(10, 10, 200, 50) },
+        { M::flexibleLeftMargin, CGRect::make(110, 10, 100, 50) },
+        { M::flexibleLeftMargin | M::flexibleRightMargin, CGRect::make(15, 10, 100, 50) },
+        { M::flexibleWidth | M::flexibleHeight, CGRect::make(10, 10, 200, 150) },
+        { M::flexibleTopMargin | M::flexibleBottomMargin, CGRect::make(10, 10 + 100.0 * 10 / 150, 100, 50) },
+    };
+    for (auto& testCase : cases) {
+        auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+        auto view = UIView::create(CGRect::make(10, 10, 100, 50));
+        view->setAutoresizingMask(testCase.mask);
+        container->addSubview(view);
+        container->setFrame(CGRect::make(0, 0, 400, 300));
+        auto frame = view->frame();
+        SCOPED_TRACE(unsigned(testCase.mask));
+        EXPECT_DOUBLE_EQ(frame.origin.x, testCase.expected.origin.x);
+        EXPECT_DOUBLE_EQ(frame.origin.y, testCase.expected.origin.y);
+        EXPECT_DOUBLE_EQ(frame.size.width, testCase.expected.size.width);
+        EXPECT_DOUBLE_EQ(frame.size.height, testCase.expected.size.height);
+    }
+}
+
+TEST_F(AutoLayoutTest, ConstraintsBetweenUnrelatedHierarchiesStopTheProgram)
+{
+    auto a = UIView::create();
+    auto b = UIView::create();
+    EXPECT_DEATH(a->leftAnchor().constraintEqualTo(b->leftAnchor())->setActive(true),
+        "Unable to activate constraint with anchors UIView.left and UIView.left because they have no common ancestor");
+}
+
+TEST_F(AutoLayoutTest, TurningAnActiveConstraintFromRequiredToOptionalStopsTheProgram)
+{
+    auto view = UIView::create();
+    auto width = view->widthAnchor().constraintEqualToConstant(10);
+    width->setPriority(UILayoutPriorityDefaultHigh); // inactive: any change is fine
+    width->setActive(true);
+    width->setPriority(UILayoutPriorityDefaultLow); // optional to optional is fine too
+    auto height = view->heightAnchor().constraintEqualToConstant(10);
+    height->setActive(true);
+    EXPECT_DEATH(height->setPriority(999),
+        "Mutating a priority from required to not on an installed constraint \\(or vice-versa\\) is not supported");
+}
