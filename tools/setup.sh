@@ -27,12 +27,15 @@ packages=(
   libxml2-dev
   # desktop host: GTK4, WebKitGTK, GStreamer
   libgtk-4-dev libwebkitgtk-6.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the floating picture-in-picture window (Xlib for keep-above and placement)
+  libx11-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the onboarding videos are made at build time with gst-launch-1.0
   gstreamer1.0-tools
   # headless display for integration tests
   xvfb xauth dbus-x11
-  # desktop window tests: real X input, window properties, screen captures
+  # desktop window tests (the floating PiP window's too): real X input, window
+  # properties (xprop, xwininfo), screen captures
   xdotool x11-utils imagemagick
 )
 

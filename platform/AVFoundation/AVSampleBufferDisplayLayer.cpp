@@ -3,7 +3,6 @@
 #include "ImageIO/ImageDecoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace AVFoundation {
 
@@ -39,7 +38,7 @@ void AVSampleBufferDisplayLayer::enqueueSampleBuffer(const CoreMedia::CMSampleBu
     }
     m_current = sample;
     m_status = AVQueuedSampleBufferRenderingStatus::rendering;
-    ++m_acceptedFrames;
+    m_acceptedFrames.set(m_acceptedFrames.get() + 1);
 }
 
 void AVSampleBufferDisplayLayer::flush()
@@ -56,29 +55,15 @@ void AVSampleBufferDisplayLayer::flushAndRemoveImage()
     m_decoded.reset();
 }
 
-namespace {
-
-// A still picture arrives as the same bytes again and again, each time with a
-// new time stamp: comparing them costs far less than decoding them again.
-bool sameBytes(const CoreMedia::CMSampleBufferRef& a, const CoreMedia::CMSampleBufferRef& b)
-{
-    if (!a || !b)
-        return false;
-    auto blockA = a->dataBuffer(), blockB = b->dataBuffer();
-    std::size_t sizeA = std::min(a->totalSampleSize(), blockA->dataLength());
-    std::size_t sizeB = std::min(b->totalSampleSize(), blockB->dataLength());
-    return sizeA == sizeB && std::memcmp(blockA->data(), blockB->data(), sizeA) == 0;
-}
-
-} // namespace
-
 CoreGraphics::CGImageRef AVSampleBufferDisplayLayer::currentFrameImage()
 {
     if (!m_current)
         return nullptr;
     if (m_decodedFrom == m_current)
         return m_decoded;
-    if (sameBytes(m_decodedFrom, m_current)) {
+    // A still picture arrives as the same bytes again and again, each time
+    // with a new time stamp: comparing them costs far less than decoding.
+    if (CoreMedia::CMSampleBufferHasSameData(m_decodedFrom, m_current)) {
         m_decodedFrom = m_current; // lets the older frame's bytes go
         return m_decoded;
     }

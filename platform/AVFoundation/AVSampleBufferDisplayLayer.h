@@ -16,6 +16,7 @@
 #include "CoreGraphics/CGImage.h"
 #include "CoreMedia/CMSampleBuffer.h"
 #include "Foundation/Error.h"
+#include "Foundation/KeyValueObservation.h"
 #include "QuartzCore/CALayer.h"
 
 #include <memory>
@@ -51,7 +52,13 @@ public:
     CoreMedia::CMSampleBufferRef currentSampleBuffer() const { return m_current; }
     CoreGraphics::CGImageRef currentFrameImage();
     // Frames accepted since the layer was made (hosts use it to notice news).
-    std::uint64_t acceptedFrameCount() const { return m_acceptedFrames; }
+    std::uint64_t acceptedFrameCount() const { return m_acceptedFrames.get(); }
+    // Runs the handler after each accepted frame (a window that shows them).
+    std::shared_ptr<Foundation::NSKeyValueObservation> observeAcceptedFrameCount(
+        unsigned options, Foundation::ObservableProperty<std::uint64_t>::Handler handler)
+    {
+        return m_acceptedFrames.observe(options, std::move(handler));
+    }
 
     // Where the frame lands inside `bounds` for the gravity and picture size.
     static CoreGraphics::CGRect videoRect(AVLayerVideoGravity, CoreGraphics::CGRect bounds, CoreGraphics::CGSize picture);
@@ -70,7 +77,7 @@ private:
     CoreMedia::CMSampleBufferRef m_current;
     CoreMedia::CMSampleBufferRef m_decodedFrom;
     CoreGraphics::CGImageRef m_decoded;
-    std::uint64_t m_acceptedFrames { 0 };
+    Foundation::ObservableProperty<std::uint64_t> m_acceptedFrames { 0 };
 };
 
 } // namespace AVFoundation

@@ -96,6 +96,26 @@ void AVPictureInPictureController::stopPictureInPicture()
     currentHost()->stop(shared_from_this());
 }
 
+void AVPictureInPictureController::hostRequestRestore()
+{
+    requireMainThread("hostRequestRestore");
+    if (m_phase != Phase::active)
+        return;
+    m_phase = Phase::stopping;
+    auto delegate = m_delegate.lock();
+    if (delegate)
+        delegate->pictureInPictureControllerWillStopPictureInPicture(*this);
+    std::weak_ptr<AVPictureInPictureController> weak = weak_from_this();
+    auto closeWindow = [weak](bool) {
+        if (auto controller = weak.lock(); controller && controller->m_phase == Phase::stopping)
+            currentHost()->stop(controller);
+    };
+    if (delegate)
+        delegate->restoreUserInterfaceForPictureInPictureStop(*this, closeWindow);
+    else
+        closeWindow(true);
+}
+
 void AVPictureInPictureController::invalidatePlaybackState()
 {
     requireMainThread("invalidatePlaybackState");

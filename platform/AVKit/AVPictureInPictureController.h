@@ -8,7 +8,9 @@
 // (the default) reports PiP as supported, makes it possible one run-loop
 // turn after a controller is made, and completes each start and stop one
 // turn after it is asked. The delegate hears will/did start, will/did stop
-// and failures. isPictureInPicturePossible is observable.
+// and failures; when the user goes back to the app from the window it hears
+// will stop, then restore (and the window waits for its answer), then did
+// stop. isPictureInPicturePossible is observable.
 //
 // Main thread only. The controller holds its delegate, the content source's
 // playback delegate and its host callbacks weakly; the source holds the layer.
@@ -39,6 +41,14 @@ public:
     virtual void failedToStartPictureInPictureWithError(AVPictureInPictureController&, const Foundation::Error&) { }
     virtual void pictureInPictureControllerWillStopPictureInPicture(AVPictureInPictureController&) { }
     virtual void pictureInPictureControllerDidStopPictureInPicture(AVPictureInPictureController&) { }
+    // The user asked the window to go back to the app: bring back the
+    // interface the picture came from, then call the completion (true when
+    // restored). The window closes after that. The default restores nothing
+    // and answers true at once.
+    virtual void restoreUserInterfaceForPictureInPictureStop(AVPictureInPictureController&, std::function<void(bool restored)> completionHandler)
+    {
+        completionHandler(true);
+    }
 };
 
 // The questions the PiP window asks about sample-buffer content.
@@ -115,6 +125,8 @@ public:
     void hostDidStart(CoreMedia::CMVideoDimensions renderSize);
     void hostDidFailToStart(const Foundation::Error&);
     void hostDidStop();
+    // The window's "back to the app" control: the stop that restores the app.
+    void hostRequestRestore();
     void hostRequestSetPlaying(bool playing);
     void hostRequestSkip(CoreMedia::CMTime interval, std::function<void()> completion);
     void hostDidResize(CoreMedia::CMVideoDimensions renderSize);

@@ -1,5 +1,8 @@
 #include "CoreMedia/CMSampleBuffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace CoreMedia {
 
 std::size_t CMSampleBuffer::totalSampleSize() const
@@ -36,6 +39,18 @@ OSStatus CMSampleBufferCreateReady(CFAllocator, std::shared_ptr<const CMBlockBuf
         return kCMSampleBufferError_ArrayTooSmall;
     sampleBufferOut = std::move(buffer);
     return noErr;
+}
+
+bool CMSampleBufferHasSameData(const CMSampleBufferRef& a, const CMSampleBufferRef& b)
+{
+    if (!a || !b || !a->dataBuffer() || !b->dataBuffer())
+        return false;
+    if (a == b)
+        return true;
+    auto blockA = a->dataBuffer(), blockB = b->dataBuffer();
+    std::size_t sizeA = std::min(a->totalSampleSize(), blockA->dataLength());
+    std::size_t sizeB = std::min(b->totalSampleSize(), blockB->dataLength());
+    return sizeA == sizeB && std::memcmp(blockA->data(), blockB->data(), sizeA) == 0;
 }
 
 } // namespace CoreMedia

@@ -56,4 +56,8 @@ OSStatus CMSampleBufferCreateReady(CFAllocator, std::shared_ptr<const CMBlockBuf
     std::int64_t numSamples, std::int64_t numSampleTimingEntries, const CMSampleTimingInfo* sampleTimingArray,
     std::int64_t numSampleSizeEntries, const std::size_t* sampleSizeArray, CMSampleBufferRef& sampleBufferOut);
 
+// Whether two sample buffers carry the same sample bytes (a still picture
+// sent again with a new time stamp); false when either is missing.
+bool CMSampleBufferHasSameData(const CMSampleBufferRef&, const CMSampleBufferRef&);
+
 } // namespace CoreMedia

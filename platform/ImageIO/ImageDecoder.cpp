@@ -48,17 +48,21 @@ Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size
     if (tjDecompressHeader3(turbo.handle, bytes, static_cast<unsigned long>(size), &width, &height, &subsampling, &colorspace) != 0 || width <= 0 || height <= 0)
         return makeError(DecodeError::corrupt, std::string("JPEG header: ") + tjGetErrorStr2(turbo.handle));
 
-    // Pick the largest libjpeg scale (1, 1/2, 1/4, 1/8) whose result fits.
+    // Pick the largest libjpeg scale (1, 1/2, 1/4, 1/8) whose result fits,
+    // and of those the smallest that still covers the size asked for.
     int num = 1, denom = 1;
     bool fitted = false;
     for (int d : { 1, 2, 4, 8 }) {
         std::size_t w = (std::size_t(width) + std::size_t(d) - 1) / std::size_t(d);
         std::size_t h = (std::size_t(height) + std::size_t(d) - 1) / std::size_t(d);
-        if (fitsCap(w, h, options.maximumPixelCount)) {
-            denom = d;
-            fitted = true;
+        if (!fitsCap(w, h, options.maximumPixelCount))
+            continue;
+        if (fitted && (w < options.coverWidth || h < options.coverHeight))
             break;
-        }
+        denom = d;
+        fitted = true;
+        if (options.coverWidth == 0 && options.coverHeight == 0)
+            break;
     }
     if (!fitted)
         return makeError(DecodeError::tooLarge, "JPEG of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");

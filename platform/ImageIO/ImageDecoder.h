@@ -31,6 +31,10 @@ struct DecodedImage {
 struct DecodeOptions {
     // 0: no cap beyond what a bitmap can hold (32767 pixels per side).
     std::size_t maximumPixelCount { 0 };
+    // A JPEG shown smaller than it is: decode it at the smallest libjpeg
+    // scale (1/8, 1/4, 1/2, 1) that still covers this many pixels in both
+    // directions, which costs a fraction of a full decode. 0 × 0: full size.
+    std::size_t coverWidth { 0 }, coverHeight { 0 };
 };
 
 inline constexpr const char* ImageIOErrorDomain = "ImageIO";

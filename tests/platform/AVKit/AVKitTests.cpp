@@ -137,6 +137,12 @@ struct Recorder : AVPictureInPictureControllerDelegate, AVPictureInPictureSample
         events.push_back("skip");
         done();
     }
+    void restoreUserInterfaceForPictureInPictureStop(AVPictureInPictureController&, std::function<void(bool)> done) override
+    {
+        events.push_back("restore");
+        pendingRestore = std::move(done);
+    }
+    std::function<void(bool)> pendingRestore;
 };
 
 } // namespace
@@ -208,4 +214,43 @@ TEST_F(AVKitTest, ControllerGoneBeforeTheHostAnswersIsHarmless)
     }
     advance(1);
     EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(AVKitTest, BackToTheAppRestoresBeforeTheWindowCloses)
+{
+    auto layer = AVSampleBufferDisplayLayer::create();
+    auto recorder = std::make_shared<Recorder>();
+    auto controller = AVPictureInPictureController::create(AVPictureInPictureControllerContentSource::create(layer, recorder));
+    controller->setDelegate(recorder);
+    controller->hostRequestRestore(); // not active: nothing
+    advance(0);
+    controller->startPictureInPicture();
+    advance(0);
+    recorder->events.clear();
+
+    controller->hostRequestRestore();
+    controller->hostRequestRestore(); // already stopping
+    advance(1);
+    // The window waits for the delegate's answer.
+    EXPECT_TRUE(controller->isPictureInPictureActive());
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "willStop", "restore" }));
+    ASSERT_TRUE(recorder->pendingRestore);
+    recorder->pendingRestore(true);
+    advance(0);
+    EXPECT_FALSE(controller->isPictureInPictureActive());
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "willStop", "restore", "didStop" }));
+
+    // A delegate that keeps the default closes at once.
+    struct Plain : AVPictureInPictureControllerDelegate {
+        std::vector<std::string> events;
+        void pictureInPictureControllerWillStopPictureInPicture(AVPictureInPictureController&) override { events.push_back("willStop"); }
+        void pictureInPictureControllerDidStopPictureInPicture(AVPictureInPictureController&) override { events.push_back("didStop"); }
+    };
+    auto plain = std::make_shared<Plain>();
+    controller->setDelegate(plain);
+    controller->startPictureInPicture();
+    advance(0);
+    controller->hostRequestRestore();
+    advance(0);
+    EXPECT_EQ(plain->events, (std::vector<std::string> { "willStop", "didStop" }));
 }

@@ -152,6 +152,22 @@ TEST(ImageDecoderTest, LargeJPEGsShrinkUnderTheCapAndLargePNGsFail)
     EXPECT_EQ(decodeImage(png.data(), png.size(), { 1000 }).error().code, long(DecodeError::tooLarge));
 }
 
+TEST(ImageDecoderTest, JPEGsShownSmallDecodeAtTheSmallestScaleThatCoversTheSize)
+{
+    auto jpeg = encodeJPEG(*picture(400, 300), 0.8).value();
+    struct Case {
+        std::size_t cap, coverWidth, coverHeight, width, height;
+    };
+    for (auto c : { Case { 0, 0, 0, 400, 300 }, Case { 0, 320, 100, 400, 300 }, Case { 0, 200, 150, 200, 150 }, Case { 0, 199, 40, 200, 150 },
+                    Case { 0, 100, 76, 200, 150 }, Case { 0, 10, 10, 50, 38 }, Case { 0, 1000, 1000, 400, 300 },
+                    Case { 30000, 400, 300, 200, 150 } }) { // the cap still holds
+        auto decoded = decodeImage(jpeg.data(), jpeg.size(), { c.cap, c.coverWidth, c.coverHeight });
+        ASSERT_TRUE(decoded) << c.coverWidth;
+        EXPECT_EQ(decoded.value().image->width(), c.width) << c.coverWidth << "x" << c.coverHeight;
+        EXPECT_EQ(decoded.value().image->height(), c.height) << c.coverWidth << "x" << c.coverHeight;
+    }
+}
+
 TEST(ImageEncoderTest, QualityMapsToLibjpegSettings)
 {
     EXPECT_EQ(jpegSettingsForQuality(1.0).libjpegQuality, 100);

@@ -1,0 +1,134 @@
+// FloatingWindow: the small top-level window that picture-in-picture shows
+// its content in, over the app and over other programs.
+//
+// It opens about 320 points wide at the content's aspect ratio, near the
+// bottom-right corner of the monitor's work area, without decorations. On
+// X11 it is kept above other windows (_NET_WM_STATE_ABOVE, through the window
+// manager when there is one, written on the window when there is none);
+// Wayland has no protocol for either the position or staying above, so there
+// it simply opens where the compositor puts it. Dragging the picture moves
+// the window; the grip in the bottom-right corner resizes it with the aspect
+// ratio kept. Two controls sit over the picture: back to the app and close.
+//
+// The content is either JPEG frames (showFrame: each decoded with
+// libjpeg-turbo's scaled decoding straight to about the window's pixel size,
+// into a texture; the last frame stays until the next) or a live widget that
+// the window hosts for a while (a page's web view).
+//
+// The window tells its client when it is on screen (mapped), when it is gone
+// (unmapped after close()), when its size changes and which control the user
+// chose. Closing by the window manager counts as the close control: the
+// window stays until the client calls close(). Main thread only.
+#pragma once
+
+#include "CoreMedia/CMSampleBuffer.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace Desktop {
+
+class FloatingWindow {
+public:
+    class Client {
+    public:
+        virtual ~Client() = default;
+        virtual void floatingWindowDidShow(FloatingWindow&) = 0;
+        virtual void floatingWindowDidHide(FloatingWindow&) = 0;
+        virtual void floatingWindowBackToApp(FloatingWindow&) = 0;
+        virtual void floatingWindowClose(FloatingWindow&) = 0;
+        // The content's new size in device pixels.
+        virtual void floatingWindowDidResize(FloatingWindow&, int pixelWidth, int pixelHeight) { (void)pixelWidth, (void)pixelHeight; }
+    };
+
+    static constexpr int defaultWidth = 320;  // points
+    static constexpr int minimumWidth = 160;
+    static constexpr int margin = 24;         // from the work area's edges
+
+    // `aspect` is the content's width over its height.
+    FloatingWindow(Client&, double aspect);
+    ~FloatingWindow();
+    FloatingWindow(const FloatingWindow&) = delete;
+    FloatingWindow& operator=(const FloatingWindow&) = delete;
+
+    // Opens the window (once); floatingWindowDidShow follows when it is on screen.
+    void present();
+    // Hides and releases the window; floatingWindowDidHide follows. A hosted
+    // widget must have been taken back before.
+    void close();
+    bool isShown() const { return m_shown; }
+
+    // Sizes the window for another aspect ratio, keeping its width.
+    void setAspect(double aspect);
+    double aspect() const { return m_aspect; }
+
+    // Shows a JPEG frame; a frame with the same bytes as the one shown keeps
+    // the picture as it is. A frame that cannot be decoded leaves the last one.
+    void showFrame(const CoreMedia::CMSampleBufferRef&);
+    std::uint64_t framesShown() const { return m_framesShown; }
+    // When the first frame (or the hosted widget) was first drawn on screen.
+    std::optional<std::chrono::steady_clock::time_point> firstPaint() const { return m_firstPaint; }
+
+    // Hosts a live widget in place of the frames; takeWidget() removes it
+    // again. The caller keeps its own reference to the widget throughout.
+    void hostWidget(GtkWidget*);
+    GtkWidget* hostedWidget() const { return m_hosted; }
+    void takeWidget();
+
+    GtkWindow* window() const { return m_window; }
+    // The size of the picture area in device pixels.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Whether the window asked to stay above others (X11 only).
+    bool isKeptAbove() const { return m_keptAbove; }
+
+    // For tests: the controls, as a user would press them.
+    void pressBackToApp();
+    void pressClose();
+    // Resizes as the grip would, to `width` points at the kept aspect.
+    void resizeTo(int width);
+
+private:
+    void build();
+    void placeNearBottomRight();
+    void rememberBottomRight();
+    void keepBottomRight(int width, int height);
+    void announceHidden();
+    void keepAbove();
+    bool decodeShownFrame();
+    void watchFirstPaint();
+    void mapped();
+    void unmapped();
+    void layoutChanged(int width, int height);
+    void notePaint();
+
+    Client& m_client;
+    double m_aspect;
+    GtkWindow* m_window { nullptr };
+    GtkWidget* m_overlay { nullptr };
+    GtkWidget* m_handle { nullptr };
+    GtkWidget* m_picture { nullptr };
+    GtkWidget* m_hosted { nullptr };
+    gulong m_layoutHandler { 0 };
+    gulong m_paintHandler { 0 };
+    CoreMedia::CMSampleBufferRef m_frame;
+    int m_decodedWidth { 0 }, m_decodedHeight { 0 };
+    std::uint64_t m_framesShown { 0 };
+    std::optional<std::chrono::steady_clock::time_point> m_firstPaint;
+    bool m_hasContent { false };
+    bool m_presented { false };
+    bool m_shown { false };
+    bool m_closing { false };
+    bool m_keptAbove { false };
+    bool m_announceShown { false };
+    int m_gripStartWidth { 0 };
+    // Where the window's bottom-right corner is to stay (root points, X11).
+    std::optional<std::pair<int, int>> m_bottomRight;
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
+};
+
+} // namespace Desktop
