@@ -1,5 +1,7 @@
 #include "Host/DesktopHost.h"
 
+#include "PictureInPicture/PictureInPictureServices.h"
+
 #include "Foundation/Bundle.h"
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
@@ -236,6 +238,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     UIKit::UIScreen::main().overrideMetrics(UIKit::CGSize { double(defaultWidth), double(defaultHeight) }, scale, {});
 
     openWindow();
+    PictureInPictureServices::install(m_window, m_channel.get());
     launch(application);
     gtk_window_present(m_window);
 
@@ -247,6 +250,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
         loop.run();
 
     application.terminate();
+    PictureInPictureServices::uninstall();
     m_channel->close();
     s_current = nullptr;
     return m_status;

@@ -272,21 +272,31 @@ void FloatingWindow::keepBottomRight(int width, int height)
 #endif
 }
 
-void FloatingWindow::rememberBottomRight()
+std::optional<std::pair<int, int>> FloatingWindow::screenPosition() const
 {
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
-    // An anchor not yet applied (the window not laid out yet) still holds.
-    if (m_bottomRight || !m_shown || !surface || !GDK_IS_X11_DISPLAY(display))
-        return;
+    if (!m_shown || !surface || !GDK_IS_X11_DISPLAY(display))
+        return std::nullopt;
     Display* xdisplay = gdk_x11_display_get_xdisplay(display);
     Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface), DefaultRootWindow(xdisplay), 0, 0, &x, &y, &child);
     int scale = gdk_surface_get_scale_factor(surface);
-    m_bottomRight = { x / scale + gtk_widget_get_width(GTK_WIDGET(m_window)), y / scale + gtk_widget_get_height(GTK_WIDGET(m_window)) };
+    return std::pair { x / scale, y / scale };
+#else
+    return std::nullopt;
 #endif
+}
+
+void FloatingWindow::rememberBottomRight()
+{
+    // An anchor not yet applied (the window not laid out yet) still holds.
+    if (m_bottomRight)
+        return;
+    if (auto position = screenPosition())
+        m_bottomRight = { position->first + gtk_widget_get_width(GTK_WIDGET(m_window)), position->second + gtk_widget_get_height(GTK_WIDGET(m_window)) };
 }
 
 void FloatingWindow::keepAbove()

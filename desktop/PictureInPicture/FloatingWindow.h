@@ -70,8 +70,12 @@ public:
     // the picture as it is. A frame that cannot be decoded leaves the last one.
     void showFrame(const CoreMedia::CMSampleBufferRef&);
     std::uint64_t framesShown() const { return m_framesShown; }
-    // When the first frame (or the hosted widget) was first drawn on screen.
+    // When the window was made, and when its first frame (or the hosted
+    // widget) was first drawn on screen.
+    std::chrono::steady_clock::time_point created() const { return m_created; }
     std::optional<std::chrono::steady_clock::time_point> firstPaint() const { return m_firstPaint; }
+    // The window's place on the screen in points (X11; nullopt elsewhere).
+    std::optional<std::pair<int, int>> screenPosition() const;
 
     // Hosts a live widget in place of the frames; takeWidget() removes it
     // again. The caller keeps its own reference to the widget throughout.
@@ -118,6 +122,7 @@ private:
     CoreMedia::CMSampleBufferRef m_frame;
     int m_decodedWidth { 0 }, m_decodedHeight { 0 };
     std::uint64_t m_framesShown { 0 };
+    std::chrono::steady_clock::time_point m_created { std::chrono::steady_clock::now() };
     std::optional<std::chrono::steady_clock::time_point> m_firstPaint;
     bool m_hasContent { false };
     bool m_presented { false };

@@ -163,6 +163,14 @@ FloatingWindow* PictureInPictureWindowHost::windowFor(const AVKit::AVPictureInPi
     return it == m_sessions.end() ? nullptr : &it->second->window();
 }
 
+std::vector<FloatingWindow*> PictureInPictureWindowHost::windows() const
+{
+    std::vector<FloatingWindow*> windows;
+    for (const auto& [controller, session] : m_sessions)
+        windows.push_back(&session->window());
+    return windows;
+}
+
 void PictureInPictureWindowHost::sessionEnded(Session& session)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Desktop {
 
@@ -45,6 +46,7 @@ public:
 
     // The window showing a controller's picture, if any (tests, benchmarks).
     FloatingWindow* windowFor(const AVKit::AVPictureInPictureController&) const;
+    std::vector<FloatingWindow*> windows() const;
 
 private:
     PictureInPictureWindowHost() = default;
