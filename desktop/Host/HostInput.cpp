@@ -1,5 +1,6 @@
 #include "Host/HostInput.h"
 
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWindow.h"
@@ -125,13 +126,29 @@ bool HostInput::scrolled(double, double)
     return false;
 }
 
+std::shared_ptr<UIKit::UIAlertController> HostInput::topmostAlert() const
+{
+    auto window = m_window();
+    if (!window)
+        return nullptr;
+    auto stack = window->presentationStack();
+    if (stack.empty())
+        return nullptr;
+    auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(stack.back());
+    return alert && !alert->isBeingDismissed() ? alert : nullptr;
+}
+
 bool HostInput::keyPressed(guint keyval, GdkModifierType)
 {
     switch (keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
+        if (auto alert = topmostAlert())
+            return alert->chooseDefaultAction();
         return UIKit::UserInput::pressReturn();
     case GDK_KEY_Escape: {
+        if (auto alert = topmostAlert())
+            return alert->chooseCancelAction();
         auto window = m_window();
         if (!window || !UIKit::UIResponder::currentFirstResponder())
             return false;

@@ -10,7 +10,8 @@
 //  - Keys go to the first-responder text field through GTK's input method
 //    (GtkIMContext: compose sequences and input methods work): committed
 //    text is typed; Return fires the field's return action; Escape ends
-//    editing (or cancels the topmost alert).
+//    editing. Over an alert or action sheet, Return chooses its default
+//    action and Escape its cancel action.
 // Input over a web view goes to WebKit, which owns that widget.
 //
 // Main thread only.
@@ -24,6 +25,7 @@
 #include <memory>
 
 namespace UIKit {
+class UIAlertController;
 class UIWindow;
 }
 
@@ -47,6 +49,7 @@ private:
     bool scrolled(double dx, double dy);
     bool keyPressed(guint keyval, GdkModifierType state);
     void committed(const char* text);
+    std::shared_ptr<UIKit::UIAlertController> topmostAlert() const;
 
     GtkWidget* m_target;
     std::function<std::shared_ptr<UIKit::UIWindow>()> m_window;

@@ -2,7 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "UIKit/MainThread.h"
-#include "UIKit/UIScreen.h"
+#include "UIKit/UIAlertControllerView.h"
 #include "UIKit/UITextField.h"
 
 #include <algorithm>
@@ -39,6 +39,8 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action)
                 "UIAlertController can only have one action with a style of UIAlertActionStyleCancel");
     }
     m_actions.push_back(action);
+    if (auto view = std::dynamic_pointer_cast<UIAlertControllerView>(viewIfLoaded()))
+        view->reload();
 }
 
 void UIAlertController::setPreferredAction(std::shared_ptr<UIAlertAction> action)
@@ -56,18 +58,15 @@ void UIAlertController::addTextField(TextFieldConfiguration configurationHandler
     CGFloat y = CGFloat(m_textFields.size()) * (fieldHeight + fieldSpacing);
     auto field = UITextField::create(CGRect::make(0, y, fieldWidth, fieldHeight));
     m_textFields.push_back(field);
-    if (auto view = viewIfLoaded())
-        view->addSubview(field);
     if (configurationHandler)
         configurationHandler(field);
+    if (auto view = std::dynamic_pointer_cast<UIAlertControllerView>(viewIfLoaded()))
+        view->reload();
 }
 
 void UIAlertController::loadView()
 {
-    auto view = UIView::create(UIScreen::main().bounds());
-    for (auto& field : m_textFields)
-        view->addSubview(field);
-    setView(view);
+    setView(UIAlertControllerView::create(std::static_pointer_cast<UIAlertController>(shared_from_this())));
 }
 
 bool UIAlertController::chooseAction(const std::string& title)
@@ -97,6 +96,30 @@ bool UIAlertController::chooseAction(const std::shared_ptr<UIAlertAction>& actio
             action->handler()(action);
     });
     return true;
+}
+
+bool UIAlertController::chooseDefaultAction()
+{
+    if (m_preferredAction)
+        return chooseAction(m_preferredAction);
+    std::shared_ptr<UIAlertAction> only;
+    for (auto& action : m_actions) {
+        if (action->style() == UIAlertAction::Style::cancel || !action->isEnabled())
+            continue;
+        if (only)
+            return false;
+        only = action;
+    }
+    return only && chooseAction(only);
+}
+
+bool UIAlertController::chooseCancelAction()
+{
+    for (auto& action : m_actions) {
+        if (action->style() == UIAlertAction::Style::cancel)
+            return chooseAction(action);
+    }
+    return false;
 }
 
 void UIAlertController::automationProperties(Foundation::Value::Dictionary& into) const

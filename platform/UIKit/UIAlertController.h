@@ -3,9 +3,9 @@
 //
 // It holds a title, a message, its actions in the order added and, for the
 // alert style only, text fields whose configuration handlers run when they
-// are added. At most one action may have the cancel style. The alert is no
-// drawing of its own: its view holds the text fields, and the automation
-// dump shows its texts and actions.
+// are added. At most one action may have the cancel style. Its view is a
+// UIAlertControllerView (the dimmed backdrop and the card with the texts,
+// fields and buttons); the automation dump shows its texts and actions.
 //
 // chooseAction() is what a user's tap on a button does, for hosts, the
 // automation channel and tests: an enabled action of a presented alert
@@ -52,6 +52,11 @@ public:
     // when there is none or the alert is not presented.
     bool chooseAction(const std::string& title);
     bool chooseAction(const std::shared_ptr<UIAlertAction>& action);
+    // The keyboard's choices: Return chooses the preferred action, or else
+    // the only enabled action that is not the cancel one; Escape chooses the
+    // cancel action. False when there is no such action.
+    bool chooseDefaultAction();
+    bool chooseCancelAction();
 
     void loadView() override;
     void automationProperties(Foundation::Value::Dictionary& into) const override;

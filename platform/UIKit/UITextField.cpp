@@ -1,10 +1,15 @@
 #include "UIKit/UITextField.h"
 
+#include "CoreGraphics/CGContext.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UIFont.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace UIKit {
 
@@ -192,6 +197,74 @@ void UITextField::automationProperties(Foundation::Value::Dictionary& into) cons
     if (m_placeholder)
         into["placeholder"] = *m_placeholder;
     into["editing"] = m_editing;
+}
+
+void UITextField::draw(CoreGraphics::CGContext& context, CGRect)
+{
+    static const UIColor placeholderGrey { 0.24, 0.24, 0.26, 0.3 };
+    static const UIColor caretColour { 0, 0.478, 1, 1 };
+    static const UIColor selectionColour { 0, 0.478, 1, 0.25 };
+    constexpr CGFloat inset = 6;
+    auto fontHeld = m_font ? m_font : UIFont::systemFont(17);
+    const UIFont& font = *fontHeld;
+    CGRect area = bounds().insetBy(m_borderStyle == UITextBorderStyle::none ? 0 : inset, 0);
+    if (area.size.width <= 0)
+        return;
+    CGFloat lineHeight = font.lineHeight();
+    CGFloat top = area.origin.y + (area.size.height - lineHeight) / 2;
+
+    if (m_borderStyle != UITextBorderStyle::none) {
+        auto border = CoreGraphics::CGColor { 0.78, 0.78, 0.80, 1 };
+        cairo_t* cr = context.cairo();
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, border.red, border.green, border.blue, border.alpha);
+        cairo_set_line_width(cr, 1);
+        CGRect b = bounds().insetBy(0.5, 0.5);
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+
+    if (m_text.empty() && !m_editing) {
+        if (m_placeholder && !m_placeholder->empty())
+            drawText(context, *m_placeholder, font, m_placeholderColor.value_or(placeholderGrey).cgColor(),
+                CGRect::make(area.origin.x, top, area.size.width, lineHeight), NSTextAlignment::left);
+        return;
+    }
+
+    // Secure entry shows one bullet per character; offsets map through the prefix.
+    auto shown = [&](std::size_t bytes) {
+        if (!m_secureTextEntry)
+            return m_text.substr(0, bytes);
+        std::string bullets;
+        for (std::size_t i = 0; i < bytes && i < m_text.size(); ++i) {
+            if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80)
+                bullets += "\u2022";
+        }
+        return bullets;
+    };
+    auto xOf = [&](std::size_t bytes) { return sizeOfText(shown(bytes), font).width; };
+    std::string line = shown(m_text.size());
+    CGFloat caretX = xOf(m_selection.location + m_selection.length);
+    // Keep the caret in view: the line moves left when the caret would pass the right edge.
+    CGFloat shift = m_editing ? std::max<CGFloat>(0, caretX - (area.size.width - 2)) : 0;
+
+    context.saveGState();
+    context.clip(bounds());
+    CGFloat x0 = area.origin.x - shift;
+    if (m_editing && m_selection.length > 0) {
+        CGFloat from = xOf(m_selection.location);
+        context.setFillColor(selectionColour.cgColor());
+        context.fill(CGRect::make(x0 + from, top, caretX - from, lineHeight));
+    }
+    drawText(context, line, font, m_textColor.value_or(UIColor::black()).cgColor(),
+        CGRect::make(x0, top, std::max(area.size.width + shift, sizeOfText(line, font).width + 1), lineHeight), NSTextAlignment::left,
+        NSLineBreakMode::byClipping);
+    if (m_editing && m_selection.length == 0) {
+        context.setFillColor(caretColour.cgColor());
+        context.fill(CGRect::make(std::floor(x0 + caretX), top, 2, lineHeight));
+    }
+    context.restoreGState();
 }
 
 } // namespace UIKit

@@ -114,6 +114,10 @@ public:
     bool pressClear();
 
     void automationProperties(Foundation::Value::Dictionary& into) const override;
+    // The text (bullets for secure entry) or the placeholder in grey, on one
+    // line, centred vertically; while editing, the selection on a light
+    // tint and the caret, with the line shifted so that the caret stays in view.
+    void draw(CoreGraphics::CGContext&, CGRect) override;
 
 protected:
     explicit UITextField(CGRect frame) : UIControl(frame) { }
