@@ -35,6 +35,11 @@ struct CGRect {
     bool isEmpty() const { return size.width == 0 || size.height == 0; }
     bool contains(CGPoint p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     CGRect insetBy(CGFloat dx, CGFloat dy) const { return make(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy); }
+    // Whether the two share some area (touching edges do not count).
+    bool intersects(const CGRect& other) const
+    {
+        return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
+    }
 
     bool operator==(const CGRect&) const = default;
 };

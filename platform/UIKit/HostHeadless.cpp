@@ -2,6 +2,7 @@
 
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
+#include "UIKit/HostAutomationInput.h"
 #include "UIKit/HostAutomationLoop.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIApplication.h"
@@ -46,6 +47,7 @@ HeadlessHost::~HeadlessHost()
 void HeadlessHost::registerCommands()
 {
     registerLoopCommands(*m_channel, [this] { requestQuit(0); });
+    registerInputCommands(*m_channel);
 }
 
 void HeadlessHost::requestQuit(int status)

@@ -43,6 +43,10 @@ public:
     static UIColor white() { return withWhite(1, 1); }
     static UIColor black() { return withWhite(0, 1); }
     static UIColor clear() { return withWhite(0, 0); }
+    // The system's semantic colours, in the light appearance (the only one here).
+    static UIColor systemBackground() { return white(); }
+    static UIColor systemBlue() { return UIColor(0, 122 / 255.0, 1, 1); }
+    static UIColor systemGray() { return UIColor(142 / 255.0, 142 / 255.0, 147 / 255.0, 1); }
 
     static UIColor withWhite(CGFloat white, CGFloat alpha)
     {

@@ -4,6 +4,7 @@
 #include "UIKit/MainThread.h"
 
 #include <algorithm>
+#include <cairo.h>
 
 namespace UIKit {
 
@@ -96,8 +97,27 @@ void UIImageView::draw(CoreGraphics::CGContext& context, CGRect)
         return;
     context.saveGState();
     context.clip(bounds());
-    m_image->drawInRect(context, imageRect(m_contentMode, bounds(), m_image->size()));
+    CGRect rect = imageRect(m_contentMode, bounds(), m_image->size());
+    if (m_image->renderingMode() == UIImageRenderingMode::alwaysTemplate) {
+        // The image's alpha is the shape; the tint colour fills it.
+        cairo_t* cr = context.cairo();
+        cairo_push_group(cr);
+        m_image->drawInRect(context, rect);
+        cairo_pattern_t* shape = cairo_pop_group(cr);
+        auto tint = m_tintColor.value_or(UIColor::systemBlue()).cgColor();
+        cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+        cairo_mask(cr, shape);
+        cairo_pattern_destroy(shape);
+    } else {
+        m_image->drawInRect(context, rect);
+    }
     context.restoreGState();
+}
+
+void UIImageView::setTintColor(std::optional<UIColor> color)
+{
+    m_tintColor = color;
+    setNeedsDisplay();
 }
 
 CGSize UIImageView::intrinsicContentSize() const

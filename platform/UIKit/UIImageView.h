@@ -6,6 +6,7 @@
 #include "UIKit/UIView.h"
 
 #include <memory>
+#include <optional>
 
 namespace UIKit {
 
@@ -20,6 +21,10 @@ public:
     void setImage(std::shared_ptr<UIImage>);
     UIViewContentMode contentMode() const { return m_contentMode; }
     void setContentMode(UIViewContentMode);
+    // The colour of template images (alwaysTemplate): their shape painted in
+    // it. Without one they are painted in systemBlue. Other images keep their colours.
+    const std::optional<UIColor>& tintColor() const { return m_tintColor; }
+    void setTintColor(std::optional<UIColor>);
 
     // Where the image lands within `bounds` for a content mode.
     static CGRect imageRect(UIViewContentMode, CGRect bounds, CGSize imageSize);
@@ -34,6 +39,7 @@ protected:
 private:
     std::shared_ptr<UIImage> m_image;
     UIViewContentMode m_contentMode { UIViewContentMode::scaleToFill };
+    std::optional<UIColor> m_tintColor;
 };
 
 } // namespace UIKit

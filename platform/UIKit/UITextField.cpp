@@ -137,6 +137,15 @@ bool UITextField::replace(UITextRange range, const std::string& replacement)
     return true;
 }
 
+bool UITextField::tap()
+{
+    if (!UIControl::tap())
+        return false;
+    if (!m_editing)
+        becomeFirstResponder();
+    return true;
+}
+
 bool UITextField::typeText(const std::string& text)
 {
     requireMainThread("UITextField.typeText");

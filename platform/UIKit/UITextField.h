@@ -113,6 +113,9 @@ public:
     bool pressReturn();
     bool pressClear();
 
+    // A finger's tap also starts editing, as touching a field does.
+    bool tap() override;
+
     void automationProperties(Foundation::Value::Dictionary& into) const override;
     // The text (bullets for secure entry) or the placeholder in grey, on one
     // line, centred vertically; while editing, the selection on a light

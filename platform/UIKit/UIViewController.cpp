@@ -7,6 +7,7 @@
 #include "UIKit/MainThread.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITabBarItem.h"
 #include "UIKit/UIWindow.h"
 
 #include <algorithm>
@@ -103,6 +104,14 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem()
     if (!m_navigationItem)
         m_navigationItem = UINavigationItem::create();
     return m_navigationItem;
+}
+
+std::shared_ptr<UITabBarItem> UIViewController::tabBarItem()
+{
+    requireMainThread("UIViewController.tabBarItem");
+    if (!m_tabBarItem)
+        m_tabBarItem = UITabBarItem::create(m_title);
+    return m_tabBarItem;
 }
 
 void UIViewController::setNibLoader(NibLoader loader)

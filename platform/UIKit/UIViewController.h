@@ -34,6 +34,7 @@ namespace UIKit {
 class UINavigationController;
 class UINavigationItem;
 class UITabBarController;
+class UITabBarItem;
 
 enum class Animated { No, Yes };
 enum class Appearance { Appearing, Disappearing };
@@ -115,6 +116,9 @@ public:
     void setTabBarController(std::weak_ptr<UITabBarController> controller) { m_tabBarController = std::move(controller); }
     // What this controller shows in a navigation bar (made on first use).
     std::shared_ptr<UINavigationItem> navigationItem();
+    // What this controller shows in a tab bar (made on first use, with its title).
+    std::shared_ptr<UITabBarItem> tabBarItem();
+    void setTabBarItem(std::shared_ptr<UITabBarItem> item) { m_tabBarItem = std::move(item); }
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
@@ -151,6 +155,7 @@ private:
     std::weak_ptr<UITabBarController> m_tabBarController;
     bool m_hidesBottomBarWhenPushed { false };
     std::shared_ptr<UINavigationItem> m_navigationItem;
+    std::shared_ptr<UITabBarItem> m_tabBarItem;
 };
 
 // Whether a presented controller in this style hides its presenter entirely

@@ -12,11 +12,10 @@
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWindow.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace UIKit::UserInput {
-
-namespace {
 
 bool isShown(const std::shared_ptr<UIView>& view)
 {
@@ -26,6 +25,8 @@ bool isShown(const std::shared_ptr<UIView>& view)
     }
     return true;
 }
+
+namespace {
 
 // Visits the visible views of the hierarchy, front-most first; stops when `visit` answers true.
 bool anyVisibleView(const std::shared_ptr<UIView>& root, const std::function<bool(const std::shared_ptr<UIView>&)>& visit)
@@ -41,6 +42,27 @@ bool anyVisibleView(const std::shared_ptr<UIView>& root, const std::function<boo
 }
 
 } // namespace
+
+std::shared_ptr<UIView> frontmostView(const std::shared_ptr<UIWindow>& window,
+    const std::function<bool(const std::shared_ptr<UIView>&)>& matches)
+{
+    requireMainThread("UserInput.frontmostView");
+    if (!window)
+        return nullptr;
+    window->layoutIfNeeded();
+    CGRect visible = window->bounds();
+    std::shared_ptr<UIView> found;
+    anyVisibleView(window, [&](const std::shared_ptr<UIView>& view) {
+        if (view->alpha() < 0.01 || !matches(view))
+            return false;
+        CGRect frame = view->convertRectTo(view->bounds(), nullptr);
+        if (!frame.intersects(visible) || !isShown(view))
+            return false;
+        found = view;
+        return true;
+    });
+    return found;
+}
 
 bool tap(const std::shared_ptr<UIView>& view)
 {
@@ -88,6 +110,43 @@ bool longPress(const std::shared_ptr<UIView>& view, Foundation::Seconds duration
     return false;
 }
 
+bool longPressAt(const std::shared_ptr<UIWindow>& window, CGPoint point, Foundation::Seconds duration)
+{
+    requireMainThread("UserInput.longPressAt");
+    if (!window)
+        return false;
+    return longPress(window->hitTest(point), duration);
+}
+
+std::optional<CGPoint> scroll(const std::shared_ptr<UIView>& view, CGPoint distance)
+{
+    requireMainThread("UserInput.scroll");
+    if (!view || !isShown(view))
+        return std::nullopt;
+    auto clamp = [](CGFloat value, CGFloat low, CGFloat high) { return std::max(low, std::min(value, std::max(low, high))); };
+    auto move = [&](auto& scrollable, UIEdgeInsets inset) {
+        CGSize content = scrollable.contentSize();
+        CGRect bounds = scrollable.bounds();
+        CGPoint offset = scrollable.contentOffset();
+        CGPoint target {
+            clamp(offset.x + distance.x, -inset.left, content.width + inset.right - bounds.size.width),
+            clamp(offset.y + distance.y, -inset.top, content.height + inset.bottom - bounds.size.height),
+        };
+        scrollable.setContentOffset(target);
+        scrollable.layoutIfNeeded();
+        return target;
+    };
+    for (auto current = view; current; current = current->superview()) {
+        if (!current->isUserInteractionEnabled())
+            return std::nullopt;
+        if (auto collection = std::dynamic_pointer_cast<UICollectionView>(current))
+            return move(*collection, collection->contentInset());
+        if (auto table = std::dynamic_pointer_cast<UITableView>(current))
+            return move(*table, UIEdgeInsets {});
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::shared_ptr<UITextField> editingField()
@@ -112,6 +171,13 @@ bool pressReturn()
         return false;
     field->pressReturn();
     return true;
+}
+
+bool pressBackspace()
+{
+    requireMainThread("UserInput.pressBackspace");
+    auto field = editingField();
+    return field && field->deleteBackward();
 }
 
 bool tapBarButton(const std::string& name)

@@ -7,7 +7,13 @@
 // recogniser; typed text and the return key to the first responder when it
 // is a text field; a bar button by its accessibility identifier or title to
 // the visible navigation bars; an alert button to the topmost presented
-// alert. Every call answers whether anything took the input.
+// alert; a scroll to the nearest collection or table view at or above the
+// view, whose content offset moves by the distance, kept within its
+// content. Every call answers whether anything took the input.
+//
+// frontmostView() is how the automation channel finds what a user would see
+// and touch: the front-most view that is shown (no hidden ancestor, not fully
+// transparent) and at least partly inside the window.
 //
 // Main thread only.
 #pragma once
@@ -15,7 +21,9 @@
 #include "Foundation/Time.h"
 #include "UIKit/UIGeometry.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace UIKit {
@@ -29,16 +37,25 @@ bool tap(const std::shared_ptr<UIView>& view);
 // Hit-tests the point (window coordinates) and taps what is there.
 bool tapAt(const std::shared_ptr<UIWindow>& window, CGPoint point);
 bool longPress(const std::shared_ptr<UIView>& view, Foundation::Seconds duration = Foundation::Seconds(1));
+bool longPressAt(const std::shared_ptr<UIWindow>& window, CGPoint point, Foundation::Seconds duration = Foundation::Seconds(1));
+
+// The new content offset, or nullopt when nothing at or above the view scrolls.
+std::optional<CGPoint> scroll(const std::shared_ptr<UIView>& view, CGPoint distance);
 
 // The first responder, when it is a text field.
 bool typeText(const std::string& text);
 bool pressReturn();
+bool pressBackspace();
 
 // "back" taps a visible back button; other names match a bar button item's
 // accessibility identifier, then its title.
 bool tapBarButton(const std::string& name);
 // A button of the topmost presented alert or action sheet.
 bool chooseAlertAction(const std::string& title);
+
+bool isShown(const std::shared_ptr<UIView>& view);
+std::shared_ptr<UIView> frontmostView(const std::shared_ptr<UIWindow>& window,
+    const std::function<bool(const std::shared_ptr<UIView>&)>& matches);
 
 } // namespace UserInput
 

@@ -2,6 +2,7 @@
 // and checks what a user (or a tool) sees of the launch.
 #include "AppProcess.h"
 #include "QuillTest.h"
+#include "UIKit/UIImage.h"
 
 #include <regex>
 
@@ -93,6 +94,32 @@ TEST_F(LaunchE2ETest, WithoutADisplayTheAppRunsHeadlessAndSigtermEndsIt)
     app->signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(20), 0);
     EXPECT_NE(app->standardError().find("running headless"), std::string::npos) << app->standardError();
+}
+
+TEST_F(LaunchE2ETest, TheInputCommandsAnswerOnTheSplashAndTheScreenshotIsThePngOfTheWindow)
+{
+    auto app = launch({ "--virtual-clock" });
+    ASSERT_TRUE(app);
+    auto tap = app->request(R"({"cmd":"tap","text":"Settings"})");
+    ASSERT_TRUE(tap) << app->standardError();
+    EXPECT_EQ(tap->at("ok"), Value(false));
+    EXPECT_EQ(tap->at("error"), Value("nothing on screen with text \"Settings\""));
+    auto type = app->request(R"({"cmd":"type","text":"example.org"})");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->at("ok"), Value(false));
+
+    auto path = (home() / "splash.png").string();
+    auto shot = app->request(R"({"cmd":"screenshot","path":")" + path + R"("})");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->at("ok"), Value(true)) << app->standardError();
+    EXPECT_EQ(shot->at("width"), Value(390));
+    auto image = UIKit::UIImage::withContentsOfFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 390);
+    // The splash is white around its spinner.
+    EXPECT_EQ(image->cgImage()->pixelAt(5, 5), (CoreGraphics::RGBA8 { 255, 255, 255, 255 }));
+    app->request(R"({"cmd":"quit"})");
+    EXPECT_EQ(app->waitForExit(20), 0);
 }
 
 } // namespace
