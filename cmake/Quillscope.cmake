@@ -40,11 +40,15 @@ function(quill_app_library folder)
   quill_library(Quillscope${folder} DEPS PlatformAll ${ARG_DEPS})
 endfunction()
 
-# quill_test(NAME <target> DEPS <targets...> [LABELS <labels>] [XVFB])
+# quill_test(NAME <target> DEPS <targets...> [LABELS <labels>] [TIMEOUT <seconds>] [XVFB])
 # A GoogleTest binary from every .cpp in the current folder. Each test case
-# runs as its own process, so process-long singletons start fresh per case.
+# runs as its own process, so process-long singletons start fresh per case,
+# and may take TIMEOUT seconds (120 unless given).
 function(quill_test name)
-  cmake_parse_arguments(ARG "XVFB" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} QuillTestSupport GTest::gmock)
@@ -54,7 +58,7 @@ function(quill_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels and the
   # environment (lists) are set by a CTest include file that runs after
   # discovery, over the ${name}_TESTS list that discovery defines.

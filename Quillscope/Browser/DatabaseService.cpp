@@ -2,6 +2,9 @@
 
 #include "Foundation/Check.h"
 #include "Foundation/Console.h"
+#include "Foundation/DamagedFile.h"
+
+#include <cstdio>
 
 namespace Quillscope {
 
@@ -12,6 +15,15 @@ Foundation::VoidResult logged(Foundation::VoidResult result, const char* action)
     if (!result)
         Foundation::systemLog(std::string("DatabaseService: could not ") + action + ": " + result.error().localizedDescription());
     return result;
+}
+
+// A file that is no store or a store that is damaged: nothing this app can
+// read, so it is kept aside. A store from a newer version is not damaged; it
+// stays refused, untouched.
+bool isDamagedStore(const Foundation::Error& error)
+{
+    return error.domain == ObjectStore::ErrorDomain
+        && (error.code == long(ObjectStore::ErrorCode::NotAStore) || error.code == long(ObjectStore::ErrorCode::Damaged));
 }
 
 } // namespace
@@ -32,6 +44,16 @@ DatabaseService& DatabaseService::shared()
         ObjectStore::ObjectSchema::registerType<FavoriteObject>();
         ObjectStore::Configuration::setDefaultConfiguration(storeConfiguration());
         auto opened = ObjectStore::Database::open();
+        if (!opened && isDamagedStore(opened.error())) {
+            // Start with no favourites rather than not at all, and keep the old file for its owner.
+            auto file = ObjectStore::Configuration::defaultConfiguration().fileURL;
+            auto kept = Foundation::moveDamagedFileAside(file, { "-wal", "-shm" });
+            if (kept) {
+                std::fprintf(stderr, "DatabaseService: the favourites store could not be opened (%s); kept it as %s and started with no favourites.\n",
+                             opened.error().localizedDescription().c_str(), kept.value().c_str());
+                opened = ObjectStore::Database::open();
+            }
+        }
         if (!opened)
             Foundation::fatalError("Cannot open the favourites store: " + opened.error().localizedDescription());
         return new DatabaseService(std::move(opened).value());

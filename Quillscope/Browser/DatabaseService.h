@@ -2,9 +2,12 @@
 //
 // The process has one, DatabaseService::shared(), created on first use; it
 // opens the object store's default file (schema version 1) and keeps it open
-// for the rest of the process. A store that cannot be opened (a file that is
-// not a store, one written by a newer version) stops the app with a message
-// naming the file; the file itself is left untouched.
+// for the rest of the process. A file there that is not a store, or a store
+// that is damaged, is kept beside it (default.store.damaged-<time>, with its
+// -wal and -shm files), standard error says so, and the app starts with an
+// empty store. A store written by a newer version, or one that cannot be
+// opened at all, stops the app with a message naming the file; the file
+// itself is left untouched.
 //
 // favorites() is the live list of every favourite, newest first: ask for it
 // again, or read its count and elements, and it reflects the store at that

@@ -3,6 +3,7 @@
 #include "AppBackend/BackendErrors.h"
 #include "AppBackend/RemoteConfigDocument.h"
 
+#include "Foundation/DamagedFile.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/FileData.h"
 #include "Foundation/JSONSerialization.h"
@@ -41,7 +42,11 @@ Result<AnonymousAccount> LocalBackendProvider::loadOrMintUser()
             if (uid && uid->asString() && !uid->asString()->empty())
                 return AnonymousAccount { *uid->asString(), true };
         }
-        std::fprintf(stderr, "AppBackend: %s is damaged; signing in as a new local user.\n", file.c_str());
+        // A new user is written in its place; keep the damaged file for its owner.
+        if (auto kept = moveDamagedFileAside(file))
+            std::fprintf(stderr, "AppBackend: %s is damaged; kept it as %s and signing in as a new local user.\n", file.c_str(), kept.value().c_str());
+        else
+            std::fprintf(stderr, "AppBackend: %s is damaged; signing in as a new local user.\n", file.c_str());
     }
     AnonymousAccount account { makeRandomIdentifier(28), true };
     auto text = JSONSerialization::string(Value(Value::Dictionary { { "uid", account.uid } }), JSONWritingOptions::PrettyPrinted);

@@ -4,6 +4,7 @@
 
 #include "Foundation/Bundle.h"
 #include "Foundation/Console.h"
+#include "Foundation/DamagedFile.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/FileData.h"
 #include "Foundation/JSONSerialization.h"
@@ -55,7 +56,14 @@ void RemoteConfig::loadStore()
     auto stored = bytes ? JSONSerialization::jsonObject(bytes.value()) : Result<Value>(bytes.error());
     const Value* activated = stored ? stored.value().find("activated") : nullptr;
     if (!activated || !activated->asDictionary()) {
-        std::fprintf(stderr, "AppBackend: the stored remote configuration %s is damaged; starting without activated values.\n", file.c_str());
+        // The next activation writes a new file; keep the damaged one for its owner.
+        auto kept = moveDamagedFileAside(file);
+        if (kept)
+            std::fprintf(stderr, "AppBackend: the stored remote configuration %s is damaged; kept it as %s and started without activated values.\n",
+                         file.c_str(), kept.value().c_str());
+        else
+            std::fprintf(stderr, "AppBackend: the stored remote configuration %s is damaged and could not be moved aside (%s); starting without activated values.\n",
+                         file.c_str(), kept.error().localizedDescription().c_str());
         return;
     }
     m_activated = *activated->asDictionary();

@@ -18,7 +18,9 @@
 // the last fetch are kept in <data directory>/AppBackend/remote-config.json,
 // written (atomically, in order) on a background queue so that a slow disk
 // never delays the completion; the process lets queued writes finish before
-// it ends (PendingWrites).
+// it ends (PendingWrites). A damaged store file is kept beside itself
+// (remote-config.json.damaged-<time>, see Foundation/DamagedFile.h), standard
+// error says so, and the client starts without activated values.
 //
 // Calls from any thread (state is under a lock); completions on the main queue.
 #pragma once

@@ -1,6 +1,7 @@
 #include "Foundation/UserDefaults.h"
 
 #include "Foundation/Check.h"
+#include "Foundation/DamagedFile.h"
 #include "Foundation/Paths.h"
 #include "Foundation/PropertyListSerialization.h"
 
@@ -42,24 +43,14 @@ void UserDefaults::load()
         return;
     }
     std::string reason = contents ? "it does not hold a dictionary" : contents.error().localizedDescription();
-    // Keep what the user had: move it aside under a name that says what it is.
-    std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
-    fs::path kept = m_file;
-    kept += std::string(".damaged-") + stamp;
-    for (int n = 1; fs::exists(kept, error); ++n) {
-        kept = m_file;
-        kept += std::string(".damaged-") + stamp + "-" + std::to_string(n);
-    }
-    fs::rename(m_file, kept, error);
-    if (error) {
+    auto kept = moveDamagedFileAside(m_file);
+    if (!kept) {
         std::fprintf(stderr, "UserDefaults: the preferences file %s could not be read (%s) and could not be moved aside (%s); "
                              "starting with empty preferences, and the file will be replaced on the next change.\n",
-                     m_file.c_str(), reason.c_str(), error.message().c_str());
+                     m_file.c_str(), reason.c_str(), kept.error().localizedDescription().c_str());
     } else {
         std::fprintf(stderr, "UserDefaults: the preferences file %s could not be read (%s); kept it as %s and started with empty preferences.\n",
-                     m_file.c_str(), reason.c_str(), kept.c_str());
+                     m_file.c_str(), reason.c_str(), kept.value().c_str());
     }
 }
 

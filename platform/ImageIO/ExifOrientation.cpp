@@ -1,5 +1,7 @@
 #include "ImageIO/ExifOrientation.h"
 
+#include "ImageIO/PNGChunks.h"
+
 #include <cstring>
 
 namespace ImageIO {
@@ -30,11 +32,6 @@ struct Reader {
 };
 
 constexpr int upright = 1;
-
-std::uint32_t bigEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 } // namespace
 
@@ -93,22 +90,14 @@ int exifOrientationFromJPEG(const std::uint8_t* jpeg, std::size_t size)
 
 int exifOrientationFromPNG(const std::uint8_t* png, std::size_t size)
 {
-    static const std::uint8_t signature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    if (!png || size < 8 || std::memcmp(png, signature, 8) != 0)
-        return upright;
-    std::size_t at = 8;
-    while (at + 12 <= size) {
-        std::size_t length = bigEndian32(png + at);
-        const std::uint8_t* type = png + at + 4;
-        if (length > size - at - 12)
-            return upright;
-        if (std::memcmp(type, "eXIf", 4) == 0)
-            return exifOrientationFromTIFF(png + at + 8, length);
-        if (std::memcmp(type, "IEND", 4) == 0)
-            return upright;
-        at += 12 + length;
-    }
-    return upright;
+    int orientation = upright;
+    forEachPNGChunk(png, size, [&](const PNGChunk& chunk) {
+        if (chunk.type != "eXIf")
+            return true;
+        orientation = exifOrientationFromTIFF(chunk.data, chunk.length);
+        return false;
+    });
+    return orientation;
 }
 
 } // namespace ImageIO

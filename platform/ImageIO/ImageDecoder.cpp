@@ -1,6 +1,7 @@
 #include "ImageIO/ImageDecoder.h"
 
 #include "ImageIO/ExifOrientation.h"
+#include "ImageIO/PNGChunks.h"
 
 #include <cairo.h>
 #include <png.h>
@@ -84,6 +85,10 @@ Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size
 
 Foundation::Result<DecodedImage> decodePNG(const std::uint8_t* bytes, std::size_t size, DecodeOptions options)
 {
+    // libpng allocates a chunk's claimed length before it reads the chunk: a
+    // few bytes claiming a gigabyte must fail here, not there.
+    if (forEachPNGChunk(bytes, size, [](const PNGChunk&) { return true; }) == PNGChunkWalk::damaged)
+        return makeError(DecodeError::corrupt, "PNG data: a chunk is longer than the file");
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

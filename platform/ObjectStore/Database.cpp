@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace ObjectStore {
@@ -217,6 +219,25 @@ IntegerAnswer queryInteger(sqlite3* db, const char* sql)
     return { rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc, value };
 }
 
+// SQLite's quick check of every page and index; the first problem it names, if any.
+std::optional<std::string> quickCheckProblem(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(db));
+    std::optional<std::string> problem;
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        if (!text || std::string_view(text) != "ok")
+            problem = text ? text : "unknown problem";
+    } else {
+        problem = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    return problem;
+}
+
 bool hasStoreHeader(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -294,12 +315,20 @@ Foundation::VoidResult Database::openFile()
     for (auto* answer : { &applicationID, &userVersion, &objectCount }) {
         if ((answer->rc & 0xff) == SQLITE_NOTADB)
             return makeError(ErrorCode::NotAStore, "is not an object store file.");
+        if ((answer->rc & 0xff) == SQLITE_CORRUPT)
+            return sqliteError(ErrorCode::Damaged, "be read");
         if (answer->rc != SQLITE_OK)
             return sqliteError(ErrorCode::FileAccess, "be read");
     }
     bool fresh = applicationID.value == 0;
     if ((!fresh && applicationID.value != StoreApplicationID) || (fresh && objectCount.value > 0))
         return makeError(ErrorCode::NotAStore, "is not an object store file.");
+    // A file cut short or partly overwritten still has a good header; reading
+    // it would fail later, in the middle of the app's work. Check it whole now.
+    if (!fresh) {
+        if (auto problem = quickCheckProblem(m_db))
+            return makeError(ErrorCode::Damaged, "is damaged: " + *problem + ".");
+    }
     if (std::uint64_t(userVersion.value) > config.schemaVersion) {
         return makeError(ErrorCode::SchemaVersionNewer,
             "was written with schema version " + std::to_string(userVersion.value) + ", newer than this app's version "

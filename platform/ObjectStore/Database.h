@@ -4,9 +4,10 @@
 // declaration order; the store's schema version is the file's user_version and
 // its application_id marks the file as an object store. The file runs in WAL
 // mode with full synchronisation, so a committed write transaction survives a
-// crash or a power cut. A file that is not an object store, or that was written
-// with a newer schema version, is refused with an error naming the file and is
-// left as it was.
+// crash or a power cut. A file that is not an object store, one whose contents
+// fail SQLite's quick check when it is opened (cut short, partly overwritten),
+// or one written with a newer schema version, is refused with an error naming
+// the file and is left as it was.
 //
 // Changes to records (add, delete, property writes) happen only inside a write
 // transaction; anything else stops the program. Write transactions nest: an
@@ -51,6 +52,7 @@ enum class ErrorCode : long {
     MigrationRequired,  // the layout differs from the record types at the same version
     WriteFailed,        // a write transaction could not begin or commit
     Unsupported,        // a configuration this system cannot honour
+    Damaged,            // an object store whose contents fail SQLite's check (cut short, overwritten)
 };
 
 // Passed to the migration step while an older file is brought up to date.

@@ -4,6 +4,7 @@
 #include "AppBackend/RemoteConfig.h"
 #include "AppBackend/RemoteConfigDocument.h"
 
+#include "Foundation/FileData.h"
 #include "Foundation/PendingWrites.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/URLSession.h"
@@ -262,8 +263,18 @@ TEST_F(RemoteConfigTest, ADamagedStoreStartsEmptyAndSaysSo)
     testing::internal::CaptureStderr();
     configure();
     auto said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("is damaged"), std::string::npos);
+    EXPECT_NE(said.find("is damaged; kept it as " + RemoteConfig::storeFile().string() + ".damaged-"), std::string::npos) << said;
     EXPECT_TRUE(m_client->configValue("onboarding_enabled").boolValue());
+    // The damaged file is kept beside the store, as it was, and its name is free for the next activation.
+    EXPECT_FALSE(std::filesystem::exists(RemoteConfig::storeFile()));
+    int kept = 0;
+    for (auto& entry : std::filesystem::directory_iterator(RemoteConfig::storeFile().parent_path())) {
+        if (entry.path().filename().string().starts_with("remote-config.json.damaged-")) {
+            ++kept;
+            EXPECT_EQ(Foundation::readFile(entry.path()).value(), (Foundation::Data { '{', '"', 'a', 'c', 't', 'i', 'v', 'a', 't', 'e', 'd', '"', ':', ' ', '[', '1' }));
+        }
+    }
+    EXPECT_EQ(kept, 1);
 }
 
 TEST(RemoteConfigValue, ConvertsBetweenViewsAsTheHostedSDKDoes)

@@ -108,6 +108,10 @@ TEST(ImageDecoderTest, RefusesWhatIsNotAWholeImage)
 {
     auto jpeg = encodeJPEG(*picture(64, 64), 0.8).value();
     auto png = encodePNG(*picture(64, 64)).value();
+    // A chunk after IHDR that claims a gigabyte (libpng would allocate it before reading).
+    auto claimsAGigabyte = Foundation::Data(png.begin(), png.begin() + 33);
+    const std::uint8_t chunkStart[] = { 0x40, 0x00, 0x00, 0x1A, 'e', 'X', 'I', 'f', 'M', 'M', 0, 42 };
+    claimsAGigabyte.insert(claimsAGigabyte.end(), std::begin(chunkStart), std::end(chunkStart));
     struct Case {
         const char* what;
         Foundation::Data bytes;
@@ -119,6 +123,7 @@ TEST(ImageDecoderTest, RefusesWhatIsNotAWholeImage)
         { "half a JPEG", Foundation::Data(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)), DecodeError::corrupt },
         { "JPEG header only", Foundation::Data(jpeg.begin(), jpeg.begin() + 20), DecodeError::corrupt },
         { "half a PNG", Foundation::Data(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)), DecodeError::corrupt },
+        { "PNG chunk longer than the file", claimsAGigabyte, DecodeError::corrupt },
     };
     for (const auto& c : cases) {
         auto result = decodeImage(c.bytes.data(), c.bytes.size());

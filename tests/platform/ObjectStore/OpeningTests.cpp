@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest,
         ForeignFile { "TruncatedHeader", ErrorCode::NotAStore, [](auto& path) { std::ofstream(path) << "SQLite for"; } },
         ForeignFile { "OtherSQLiteDatabase", ErrorCode::NotAStore,
             [](auto& path) { rawExec(path, "CREATE TABLE accounts(name TEXT); INSERT INTO accounts VALUES('x');"); } },
+        ForeignFile { "CutInHalf", ErrorCode::Damaged,
+            [](auto& path) {
+                {
+                    auto db = openStore(path, 1);
+                    ASSERT_TRUE(db);
+                    for (int i = 0; i < 100; ++i) {
+                        auto note = Note::make(std::to_string(i), i);
+                        note->blob = Foundation::Data(900, std::uint8_t(i));
+                        ASSERT_TRUE(db->write([&] { db->add(note); }));
+                    }
+                }
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+            } },
         ForeignFile { "NewerSchema", ErrorCode::SchemaVersionNewer,
             [](auto& path) {
                 auto configuration = configurationAt(path, 2);

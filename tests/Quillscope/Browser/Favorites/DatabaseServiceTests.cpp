@@ -4,6 +4,7 @@
 #include "Foundation/Paths.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace Quillscope;
@@ -121,13 +122,52 @@ TEST_F(FavoritesStoreTest, ChangingAFavouriteOutsideAWriteStopsTheApp)
     EXPECT_DEATH(favorite->_imageData = Foundation::Data { 1 }, "outside a write transaction");
 }
 
-TEST_F(FavoritesStoreTest, AFileThatIsNotAStoreStopsTheAppAndIsLeftAlone)
+// What the app cannot read is kept beside the store, byte for byte, and the
+// app starts with no favourites instead of not at all.
+TEST_F(FavoritesStoreTest, AFileThatIsNotAStoreOrIsDamagedIsKeptAsideAndTheAppStartsEmpty)
 {
-    std::filesystem::create_directories(storeFile().parent_path());
-    std::ofstream(storeFile()) << "my notes, not a database";
-    auto before = bytes(storeFile());
-    EXPECT_DEATH(DatabaseService::shared(), "Cannot open the favourites store: The object store at .*default.store is not an object store file");
-    EXPECT_EQ(bytes(storeFile()), before);
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    auto writeStoreWithFavourites = [&](const std::filesystem::path& path) {
+        ObjectStore::ObjectSchema::registerType<FavoriteObject>();
+        auto configuration = DatabaseService::storeConfiguration();
+        configuration.fileURL = path;
+        auto db = ObjectStore::Database::open(configuration).value();
+        for (int i = 0; i < 200; ++i) {
+            auto favorite = FavoriteObject::create();
+            favorite->urlString = "https://example.com/" + std::to_string(i);
+            favorite->_imageData = Foundation::Data(700, std::uint8_t(i));
+            ASSERT_TRUE(db->write([&] { db->add(favorite); }));
+        }
+    };
+    const Case cases[] = {
+        { "text", [](auto& path) { std::ofstream(path) << "my notes, not a database"; } },
+        { "half a store", [&](auto& path) {
+             writeStoreWithFavourites(path);
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         } },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_EXIT({
+            std::filesystem::create_directories(storeFile().parent_path());
+            test.damage(storeFile());
+            auto before = bytes(storeFile());
+            auto& store = DatabaseService::shared();
+            bool empty = store.favorites().count() == 0;
+            std::vector<std::filesystem::path> kept;
+            for (auto& entry : std::filesystem::directory_iterator(storeFile().parent_path())) {
+                if (entry.path().filename().string().starts_with("default.store.damaged-")
+                    && !entry.path().string().ends_with("-wal") && !entry.path().string().ends_with("-shm"))
+                    kept.push_back(entry.path());
+            }
+            bool keptWhole = kept.size() == 1 && bytes(kept[0]) == before;
+            std::exit(empty && keptWhole && save("https://example.org/") ? 0 : 1);
+        }, testing::ExitedWithCode(0), "the favourites store could not be opened .*; kept it as .*default.store.damaged-[0-9-]+ and started with no favourites");
+        std::filesystem::remove_all(storeFile().parent_path());
+    }
 }
 
 TEST_F(FavoritesStoreTest, AStoreFromANewerVersionStopsTheAppAndIsLeftAlone)

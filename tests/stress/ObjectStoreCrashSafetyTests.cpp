@@ -19,6 +19,8 @@ namespace {
 
 const bool s_registered = ObjectSchema::registerType<Note>();
 
+constexpr int Rounds = 200;
+
 class CrashSafetyTest : public QuillTesting::QuillTest { };
 
 // Runs in the forked child: adds numbered records from `first` on and writes
@@ -45,7 +47,7 @@ TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
     std::mt19937 random(12345);
     std::set<int> reported;
     int next = 0;
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_t child = fork();
@@ -56,7 +58,7 @@ TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
         }
         close(fds[1]);
         // Let the child commit a random number of records, then kill it mid-stream.
-        int wanted = std::uniform_int_distribution<int>(1, 60)(random);
+        int wanted = std::uniform_int_distribution<int>(1, 12)(random);
         int value = 0;
         for (int seen = 0; seen < wanted && read(fds[0], &value, sizeof value) == sizeof value; ++seen)
             reported.insert(value);
@@ -83,7 +85,7 @@ TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
         ASSERT_LE(stored.size(), reported.size() + round + 1);
         next = stored.empty() ? 0 : *stored.rbegin() + 1;
     }
-    EXPECT_GE(reported.size(), 25u);
+    EXPECT_GE(reported.size(), std::size_t(Rounds));
 }
 
 } // namespace
