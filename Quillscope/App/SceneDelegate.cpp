@@ -1,6 +1,9 @@
 #include "App/SceneDelegate.h"
 
 #include "App/SplashView.h"
+#include "Onboarding/OnboardingViewController.h"
+#include "Services/Defaults.h"
+#include "Services/RemoteConfigKey.h"
 #include "Services/RemoteConfigManager.h"
 #include "SwiftUI/UIHostingController.h"
 #include "UIKit/ClassRegistry.h"
@@ -51,13 +54,23 @@ void SceneDelegate::willConnectTo(const std::shared_ptr<UIKit::UIScene>& scene, 
 
 void SceneDelegate::routeToFirstScreen()
 {
-    // NOT BUILT YET: choosing onboarding or the tab bar comes with the
-    // first-screen routing. Until then the splash stays up.
+    // "isOnboardingShown" is read only when the remote flag asks for onboarding.
+    if (RemoteConfigKey::onboardingEnabled.boolValue() && !Defaults::get(isOnboardingShown())) {
+        showOnboarding();
+        return;
+    }
+    if (m_didStart)
+        return;
+    auto tabBar = makeTabBarViewController();
+    if (!tabBar)
+        return;
+    m_didStart = true;
+    setRootViewController(tabBar);
 }
 
 void SceneDelegate::showOnboarding()
 {
-    // NOT BUILT YET: comes with the onboarding screens.
+    setRootViewController(OnboardingViewController::create());
 }
 
 void SceneDelegate::setRootViewController(const std::shared_ptr<UIKit::UIViewController>& controller)

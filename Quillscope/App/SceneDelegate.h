@@ -5,9 +5,11 @@
 // and visible, attaches it to the scene, and waits for remote configuration:
 // it routes to the first screen when "didFetchAndActivate" arrives, or at
 // once when it was posted before the scene connected, so that every scene
-// routes exactly once. setRootViewController() is the one way the root
-// changes afterwards: new root, key and visible, then a 0.3 s cross-dissolve
-// over the window.
+// routes exactly once: to onboarding when the remote flag
+// "onboarding_enabled" is on and the user has not finished it
+// ("isOnboardingShown"), else to the tab bar (once per scene: didStart).
+// setRootViewController() is the one way the root changes afterwards: new
+// root, key and visible, then a 0.3 s cross-dissolve over the window.
 //
 // Main thread only. The observation of "didFetchAndActivate" is never removed
 // and keeps the delegate alive for the rest of the process; the window lives
@@ -17,6 +19,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Time.h"
+#include "Shell/SceneRootSwapping.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UISceneDelegate.h"
 
@@ -30,7 +33,7 @@ class UIWindow;
 
 namespace Quillscope {
 
-class SceneDelegate : public UIKit::UIResponder, public UIKit::UIWindowSceneDelegate {
+class SceneDelegate : public UIKit::UIResponder, public UIKit::UIWindowSceneDelegate, public SceneRootSwapping {
 public:
     static constexpr Foundation::Seconds rootTransitionDuration { 0.3 };
 
@@ -47,7 +50,7 @@ public:
         const UIKit::UISceneConnectionOptions&) override;
     virtual void routeToFirstScreen();
     virtual void showOnboarding();
-    virtual void setRootViewController(const std::shared_ptr<UIKit::UIViewController>&);
+    void setRootViewController(const std::shared_ptr<UIKit::UIViewController>&) override;
 
 protected:
     SceneDelegate() = default;
