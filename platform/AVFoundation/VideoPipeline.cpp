@@ -192,6 +192,8 @@ GstBusSyncReply VideoPipeline::Shared::busMessage(GstBus*, GstMessage* message, 
     default:
         break;
     }
+    // A sync handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
@@ -207,6 +209,11 @@ std::unique_ptr<VideoPipeline> VideoPipeline::create(const std::filesystem::path
     GstElement* sink = nullptr;
     if (initializeGStreamer()) {
         shared->pipeline = gst_pipeline_new("video-player");
+        if (shared->pipeline) {
+            // Counted until GStreamer finalizes it, so a reference left behind shows.
+            ++livePipelines;
+            g_object_weak_ref(G_OBJECT(shared->pipeline), [](gpointer, GObject*) { --livePipelines; }, nullptr);
+        }
         source = gst_element_factory_make("filesrc", nullptr);
         decode = gst_element_factory_make("decodebin", nullptr);
         shared->convert = gst_element_factory_make("videoconvert", nullptr);
@@ -248,7 +255,6 @@ std::unique_ptr<VideoPipeline> VideoPipeline::create(const std::filesystem::path
 VideoPipeline::VideoPipeline(std::shared_ptr<Shared> shared)
     : m_shared(std::move(shared))
 {
-    ++livePipelines;
 }
 
 VideoPipeline::~VideoPipeline()
@@ -262,7 +268,6 @@ VideoPipeline::~VideoPipeline()
         gst_object_unref(pipeline);
         m_shared->pipeline = nullptr;
     }
-    --livePipelines;
 }
 
 void VideoPipeline::play()

@@ -50,7 +50,7 @@ public:
     // The duration when known, else a negative value.
     Foundation::Seconds duration() const;
 
-    // Pipelines alive in the process (tests check that views leave none running).
+    // GStreamer pipelines not yet finalized (tests check that views leave none behind).
     static int liveCount();
 
 private:

@@ -7,6 +7,7 @@
 #include "Onboarding/VideoBackgroundView.h"
 #include "Services/Defaults.h"
 #include "Services/RemoteConfigManager.h"
+#include "SwiftUI/Animation.h"
 
 #include "AppBackend/App.h"
 #include "AVFoundation/VideoPipeline.h"
@@ -214,6 +215,26 @@ TEST_F(OnboardingFlowTest, AMissingOrDamagedVideoLeavesThePageWithoutItAndLogsTh
     EXPECT_NE(log[0].find("onboarding_1.mov"), std::string::npos);
     EXPECT_NE(log[1].find((resources.path() / "onboarding_2.mov").string()), std::string::npos);
     EXPECT_TRUE(VideoBackgroundView { "onboarding_2.mov" }.makeUIView(context)->layer()->sublayers().empty()) << "the type is always added";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnboardingFlowTest, AnOnboardingThatIsReplacedIsReleasedWithItsViews)
+{
+    launch({});
+    std::weak_ptr<OnboardingViewController> first = onboarding();
+    std::weak_ptr<OnboardingViewModel> model = onboarding()->viewModel();
+    std::weak_ptr<UIKit::UIView> content = onboarding()->contentViewController()->view();
+    SwiftUI::withAnimation([&] { first.lock()->viewModel()->nextPage(); });
+    advance(0.4);
+    m_delegate->routeToFirstScreen();
+    advance(1);
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(model.expired());
+    EXPECT_TRUE(content.expired());
+    EXPECT_EQ(AVFoundation::AVPlayer::liveCount(), 1);
 }
 
 } // namespace
