@@ -1,0 +1,161 @@
+// The download manager against a real HTTP server on 127.0.0.1.
+#include "Foundation/FileData.h"
+#include "Services/DownloadManager.h"
+
+#include "LoopbackHttpServer.h"
+#include "QuillTest.h"
+
+#include <atomic>
+
+using namespace Quillscope;
+using namespace Foundation;
+using namespace std::chrono_literals;
+using QuillTesting::LoopbackHttpServer;
+using Response = LoopbackHttpServer::Response;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Answer {
+    bool arrived = false;
+    std::optional<URL> url;
+    bool onMainThread = false;
+    bool synchronous = false;
+};
+
+class DownloadManagerTest : public QuillTesting::RealTimeQuillTest {
+protected:
+    DownloadManagerTest() { m_server.start(); }
+
+    URL remote(const std::string& path) { return *URL::withString(m_server.url(path)); }
+    URL folder(const std::string& name = "downloads") { return URL::fileURLWithPath(home() / name); }
+
+    // Starts a download; the answer fills in when the completion runs.
+    std::shared_ptr<Answer> start(const URL& url, ForceDownload force, const URL& directory)
+    {
+        auto answer = std::make_shared<Answer>();
+        std::atomic<bool> returned { false };
+        DownloadManager::shared().download(url, directory, force, [answer, &returned](std::optional<URL> result) {
+            answer->arrived = true;
+            answer->url = std::move(result);
+            answer->onMainThread = RunLoop::isMainThread();
+            answer->synchronous = !returned;
+        });
+        returned = true;
+        return answer;
+    }
+
+    std::shared_ptr<Answer> download(const URL& url, ForceDownload force = ForceDownload::Yes, std::optional<URL> directory = {})
+    {
+        auto answer = start(url, force, directory.value_or(folder()));
+        EXPECT_TRUE(runUntil([&] { return answer->arrived; }));
+        return answer;
+    }
+
+    static std::string contents(const URL& file)
+    {
+        auto data = readFile(file.path());
+        return data ? std::string(data.value().begin(), data.value().end()) : "<unreadable>";
+    }
+
+    bool logged(const std::string& prefix) const
+    {
+        for (auto& line : consoleLines()) {
+            if (line.starts_with(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    LoopbackHttpServer m_server;
+};
+
+} // namespace
+
+TEST_F(DownloadManagerTest, DownloadsIntoNewFoldersThenAnswersFromTheFileUntilForced)
+{
+    m_server.route("/files/report.pdf", Response::ok("first"));
+    auto nested = URL::fileURLWithPath(home() / "a" / "b");
+    auto answer = download(remote("/files/report.pdf?v=1"), ForceDownload::No, nested);
+    ASSERT_TRUE(answer->url);
+    EXPECT_EQ(answer->url->path(), (home() / "a" / "b" / "report.pdf").string()) << "the query takes no part in the name";
+    EXPECT_TRUE(answer->onMainThread);
+    EXPECT_EQ(contents(*answer->url), "first");
+    EXPECT_EQ(DownloadManager::shared().tasks().count(m_server.url("/files/report.pdf?v=1")), 1u) << "a finished task stays in the table";
+
+    m_server.route("/files/report.pdf", Response::ok("second"));
+    auto cached = start(remote("/files/report.pdf?v=1"), ForceDownload::No, nested);
+    EXPECT_TRUE(cached->synchronous);
+    EXPECT_EQ(cached->url, answer->url);
+    EXPECT_EQ(m_server.requestCount("/files/report.pdf"), 1u);
+
+    auto forced = download(remote("/files/report.pdf?v=1"), ForceDownload::Yes, nested);
+    EXPECT_EQ(contents(*forced->url), "second");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] auto& entry : fs::directory_iterator(home() / "a" / "b"))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+TEST_F(DownloadManagerTest, AddressesThatNameNoFileAreRefused)
+{
+    for (auto path : { "/", "/a/..", "/a/%2e%2E", "/a/.", "/a/%2E" }) {
+        auto url = remote(path);
+        auto answer = download(url, ForceDownload::No);
+        EXPECT_FALSE(answer->url) << path;
+        EXPECT_TRUE(answer->onMainThread);
+        EXPECT_TRUE(logged("Download refused, the address names no file: " + url.absoluteString())) << path;
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+    EXPECT_FALSE(fs::exists(home() / "downloads"));
+}
+
+TEST_F(DownloadManagerTest, AFolderUnderTheNameIsNotADownloadedFile)
+{
+    m_server.route("/clip.mp4", Response::ok("video"));
+    fs::create_directories(home() / "downloads" / "clip.mp4");
+    auto answer = download(remote("/clip.mp4"), ForceDownload::No);
+    EXPECT_FALSE(answer->url) << "the folder is neither the answer nor replaced";
+    EXPECT_EQ(m_server.requestCount("/clip.mp4"), 1u);
+    EXPECT_TRUE(logged("Failed to save downloaded data: "));
+    EXPECT_TRUE(fs::is_directory(home() / "downloads" / "clip.mp4"));
+}
+
+TEST_F(DownloadManagerTest, AnHTTPErrorStatusOrATransportFailureSavesNothing)
+{
+    m_server.route("/missing.zip", Response::withStatus(404, "<html>not here</html>"));
+    auto answer = download(remote("/missing.zip"));
+    EXPECT_EQ(answer->url, remote("/missing.zip")) << "a failure answers with the remote address";
+    EXPECT_FALSE(fs::exists(home() / "downloads" / "missing.zip"));
+    EXPECT_TRUE(logged("error in download, Optional(Error Domain=NSURLErrorDomain Code=-1011 \"The server answered with HTTP status 404"));
+
+    auto refused = URL::withString(LoopbackHttpServer::refusedURL("/gone.zip"));
+    answer = download(*refused);
+    EXPECT_EQ(answer->url, refused);
+    EXPECT_TRUE(logged("error in download, Optional(Error Domain=NSURLErrorDomain Code=-1004 "));
+}
+
+TEST_F(DownloadManagerTest, ANewDownloadOfAnAddressCancelsTheRunningOne)
+{
+    m_server.route("/big.bin", Response::ok("slow body").after(400ms));
+    auto first = start(remote("/big.bin"), ForceDownload::Yes, folder());
+    ASSERT_TRUE(m_server.waitForRequests("/big.bin", 1));
+    m_server.route("/big.bin", Response::ok("fast body"));
+    auto second = start(remote("/big.bin"), ForceDownload::Yes, folder());
+    ASSERT_TRUE(runUntil([&] { return first->arrived && second->arrived; }));
+    EXPECT_EQ(first->url, remote("/big.bin"));
+    EXPECT_TRUE(logged("error in download, Optional(Error Domain=NSURLErrorDomain Code=-999 "));
+    ASSERT_TRUE(second->url);
+    EXPECT_EQ(contents(*second->url), "fast body");
+}
+
+TEST_F(DownloadManagerTest, TwoAddressesWithOneLastComponentShareTheFile)
+{
+    m_server.route("/x/logo.png", Response::ok("from x"));
+    m_server.route("/y/logo.png", Response::ok("from y"));
+    auto one = download(remote("/x/logo.png"));
+    auto two = download(remote("/y/logo.png"));
+    EXPECT_EQ(one->url, two->url);
+    EXPECT_EQ(contents(*two->url), "from y");
+}
