@@ -1,8 +1,9 @@
 #include "Services/DownloadManager.h"
 
-#include "Foundation/Console.h"
+#include "Foundation/AtomicFileWriter.h"
 #include "Foundation/FileData.h"
 #include "Foundation/Paths.h"
+#include "Services/String+SparkExtensions.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,32 +14,17 @@ using namespace Foundation;
 
 namespace {
 
-// How the console shows an optional error: Optional(Error Domain=...) or nil.
-std::string describe(const std::optional<Error>& error)
-{
-    if (!error)
-        return "nil";
-    std::string text = "Optional(Error Domain=" + error->domain + " Code=" + std::to_string(error->code) + " \"" + error->localizedDescription() + "\"";
-    if (!error->userInfo.empty()) {
-        text += " UserInfo={";
-        bool first = true;
-        for (auto& [key, value] : error->userInfo) {
-            text += (first ? "" : ", ") + key + "=" + value;
-            first = false;
-        }
-        text += "}";
-    }
-    return text + ")";
-}
-
+// As the console shows an optional error: "Optional(<description>)" or "nil".
 void logFailedDownload(const std::optional<Error>& error)
 {
-    print("error in download, " + describe(error) + ", " + (error ? error->localizedDescription() : std::string()));
+    log("error in download, " + (error ? "Optional(" + error->description() + ")" : std::string("nil")) + ", " +
+            (error ? error->localizedDescription() : std::string()),
+        "");
 }
 
 void logFailedSave(const std::string& reason)
 {
-    print("Failed to save downloaded data: " + reason);
+    log("Failed to save downloaded data: " + reason, "");
 }
 
 // An answer outside 2xx is not the file, whatever its body says.
@@ -51,16 +37,64 @@ std::optional<Error> statusError(const HTTPURLResponse& response)
                                      HTTPURLResponse::localizedStringForStatusCode(response.statusCode) + ").");
 }
 
-VoidResult save(const Data& data, const URL& directory, const URL& file)
-{
-    std::error_code error;
-    std::filesystem::create_directories(directory.path(), error);
-    if (error) {
-        return Error::make(CocoaErrorDomain, 513,
-                           "The folder “" + std::filesystem::path(directory.path()).filename().string() + "” couldn’t be made: " + error.message() + ".");
+// The file of one transfer, written as the body arrives (on the session's
+// transfer thread) and put in place when the transfer has finished (on its
+// callback queue, which runs after the last piece).
+class PartialFile {
+public:
+    PartialFile(URL directory, URL file) : m_directory(std::move(directory)), m_file(std::move(file)) { }
+
+    bool append(std::string_view bytes)
+    {
+        if (!m_writer && !open())
+            return false;
+        if (auto appended = m_writer->append(bytes); !appended) {
+            m_failure = appended.error();
+            m_writer = nullptr;
+            return false;
+        }
+        return true;
     }
-    return writeFileAtomically(file.path(), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-}
+
+    // Puts the complete file in place (an empty answer makes an empty file).
+    VoidResult commit()
+    {
+        if (m_failure)
+            return *m_failure;
+        if (!m_writer && !open())
+            return *m_failure;
+        auto writer = std::exchange(m_writer, nullptr);
+        return writer->commit();
+    }
+
+    // Drops what was written (the temporary file goes with the writer).
+    void discard() { m_writer = nullptr; }
+    const std::optional<Error>& failure() const { return m_failure; }
+
+private:
+    bool open()
+    {
+        std::error_code error;
+        std::filesystem::create_directories(m_directory.path(), error);
+        if (error) {
+            m_failure = Error::make(CocoaErrorDomain, 513,
+                                    "The folder “" + std::filesystem::path(m_directory.path()).filename().string() + "” couldn’t be made: " + error.message() + ".");
+            return false;
+        }
+        auto writer = AtomicFileWriter::open(m_file.path());
+        if (!writer) {
+            m_failure = writer.error();
+            return false;
+        }
+        m_writer = writer.value();
+        return true;
+    }
+
+    URL m_directory;
+    URL m_file;
+    std::shared_ptr<AtomicFileWriter> m_writer;
+    std::optional<Error> m_failure;
+};
 
 } // namespace
 
@@ -98,7 +132,7 @@ void DownloadManager::download(const URL& url, const URL& directory, ForceDownlo
 {
     auto destination = destinationURL(directory, url);
     if (!destination) {
-        print("Download refused, the address names no file: " + url.absoluteString());
+        log("Download refused, the address names no file: " + url.absoluteString(), "");
         DispatchQueue::main().async([completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }
@@ -111,25 +145,33 @@ void DownloadManager::download(const URL& url, const URL& directory, ForceDownlo
     }
 
     auto key = url.absoluteString();
-    auto task = URLSession::shared()->dataTask(url, [url, directory, destination = *destination, completion](std::optional<Data> data,
-                                                                                                    std::optional<HTTPURLResponse> response,
-                                                                                                    std::optional<Error> error) mutable {
+    // The body goes to disk as it arrives, so a download of any size holds
+    // next to nothing in memory.
+    auto file = std::make_shared<PartialFile>(directory, *destination);
+    auto task = URLSession::shared()->dataTask(url, [url, file, destination = *destination, completion](std::optional<Data>,
+                                                                                              std::optional<HTTPURLResponse> response,
+                                                                                              std::optional<Error> error) mutable {
+        if (file->failure()) {
+            logFailedSave(file->failure()->localizedDescription());
+            DispatchQueue::main().async([completion = std::move(completion)] { completion(std::nullopt); });
+            return;
+        }
         if (!error && response)
             error = statusError(*response);
-        if (error || !data) {
+        if (error || !response) {
+            file->discard();
             logFailedDownload(error);
             DispatchQueue::main().async([completion = std::move(completion), url] { completion(url); });
             return;
         }
-        auto saved = save(*data, directory, destination);
-        data.reset(); // the body is on disk: let go of it before the main queue runs
-        if (!saved) {
+        if (auto saved = file->commit(); !saved) {
             logFailedSave(saved.error().localizedDescription());
             DispatchQueue::main().async([completion = std::move(completion)] { completion(std::nullopt); });
             return;
         }
         DispatchQueue::main().async([completion = std::move(completion), destination] { completion(destination); });
     });
+    task->setDidReceiveData([file](std::string_view bytes) { return file->append(bytes); });
     {
         std::lock_guard lock(m_mutex);
         if (auto running = m_tasks.find(key); running != m_tasks.end())

@@ -11,14 +11,15 @@
 //    does not count).
 //  - otherwise any transfer of the same address still running is cancelled
 //    (its completion then gets the remote address) and a new one starts on
-//    URLSession::shared(). The body, held in memory once, goes to a
-//    temporary file beside the destination that is renamed over it when
-//    complete, so a crash never leaves a partial file under the final name.
+//    URLSession::shared(). The body streams, as it arrives, into a temporary
+//    file beside the destination, which is flushed and renamed over it when
+//    complete: a crash never leaves a partial file under the final name, and
+//    a download of any size holds next to nothing in memory.
 //  - results reach the completion on the main queue: the local address when
 //    the file is written; nullopt when the folder or the file cannot be
 //    written ("Failed to save downloaded data: " line); the remote address for
 //    a transport failure, a cancellation or an HTTP status outside 2xx
-//    ("error in download, " line; nothing is saved).
+//    ("error in download, " line; nothing is saved, the temporary file goes).
 // The table of tasks keeps each address's last task, finished or not; it is
 // guarded, so any thread may start downloads.
 #pragma once

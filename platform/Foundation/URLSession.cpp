@@ -133,6 +133,9 @@ private:
         curl_off_t lastUp { 0 };
         std::optional<std::size_t> maximumBytes;
         bool exceededMaximum { false };
+        URLSessionDataTask::DataReceiver receiver; // set: the body streams out instead of piling up
+        std::size_t receivedBytes { 0 };
+        bool receiverStopped { false };
         char errorBuffer[CURL_ERROR_SIZE] {};
     };
 
@@ -147,13 +150,22 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* context)
     {
         auto* transfer = static_cast<Transfer*>(context);
-        if (transfer->maximumBytes && transfer->body.size() + size * count > *transfer->maximumBytes) {
+        std::size_t length = size * count;
+        if (transfer->maximumBytes && transfer->receivedBytes + length > *transfer->maximumBytes) {
             transfer->exceededMaximum = true;
             return 0; // curl stops the transfer
         }
-        transfer->body.insert(transfer->body.end(), data, data + size * count);
+        transfer->receivedBytes += length;
         transfer->lastActivity = Clock::now();
-        return size * count;
+        if (transfer->receiver) {
+            if (!transfer->receiver(std::string_view(data, length))) {
+                transfer->receiverStopped = true;
+                return 0;
+            }
+            return length;
+        }
+        transfer->body.insert(transfer->body.end(), data, data + length);
+        return length;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -165,6 +177,7 @@ private:
             // A new response (after a redirect or an interim 1xx): its headers only.
             transfer->responseHeaders = {};
             transfer->body.clear();
+            transfer->receivedBytes = 0;
             return size * count;
         }
         auto colon = line.find(':');
@@ -172,7 +185,7 @@ private:
             auto name = trimmed(line.substr(0, colon));
             if (!name.empty())
                 transfer->responseHeaders.add(name, trimmed(line.substr(colon + 1)));
-            if (strcasecmp(name.c_str(), "Content-Length") == 0)
+            if (!transfer->receiver && strcasecmp(name.c_str(), "Content-Length") == 0)
                 reserveBody(*transfer, trimmed(line.substr(colon + 1)));
         }
         return size * count;
@@ -208,6 +221,7 @@ private:
     {
         auto transfer = std::make_unique<Transfer>();
         transfer->task = std::move(start.task);
+        transfer->receiver = transfer->task->m_dataReceiver;
         auto& request = transfer->task->m_request;
         auto& configuration = transfer->task->m_session->configuration();
         CURL* easy = curl_easy_init();
@@ -333,7 +347,9 @@ private:
                     finish(easy, std::nullopt);
                 } else {
                     std::string detail = it->second->errorBuffer;
-                    long code = it->second->exceededMaximum ? URLErrorDataLengthExceedsMaximum : codeFor(result);
+                    long code = it->second->exceededMaximum ? URLErrorDataLengthExceedsMaximum
+                                                        : it->second->receiverStopped ? URLErrorCancelled
+                                                                                      : codeFor(result);
                     auto error = URLSession::makeError(code, it->second->task->m_request.url);
                     if (!detail.empty())
                         error.userInfo["NSUnderlyingErrorDescription"] = detail;
@@ -430,6 +446,13 @@ void URLSessionDataTask::cancel()
         URLSessionEngine::shared().cancel(shared_from_this());
     else
         finish(std::nullopt, std::nullopt, URLSession::makeError(URLErrorCancelled, m_request.url));
+}
+
+void URLSessionDataTask::setDidReceiveData(DataReceiver receiver)
+{
+    std::lock_guard lock(m_mutex);
+    QS_CHECK(m_state == URLSessionTaskState::Suspended, "setDidReceiveData after resume()");
+    m_dataReceiver = std::move(receiver);
 }
 
 URLSessionTaskState URLSessionDataTask::state() const

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace Foundation {
@@ -84,6 +85,15 @@ public:
     // finished. Harmless to call more than once.
     void cancel();
 
+    // The data delegate's didReceiveData, for a body too large to hold: when
+    // set before resume(), each piece of the final answer's body goes to
+    // `receiver` as it arrives, in order, on the session's transfer thread
+    // (keep it short: it holds up every transfer), and the completion gets
+    // empty data. A receiver that answers false stops the load, which then
+    // fails with URLErrorCancelled.
+    using DataReceiver = std::function<bool(std::string_view bytes)>;
+    void setDidReceiveData(DataReceiver);
+
     URLSessionTaskState state() const;
     std::uint64_t taskIdentifier() const { return m_identifier; }
     const URLRequest& originalRequest() const { return m_request; }
@@ -104,6 +114,7 @@ private:
     std::uint64_t m_identifier;
     mutable std::mutex m_mutex;
     CompletionHandler m_completion;
+    DataReceiver m_dataReceiver;
     URLSessionTaskState m_state { URLSessionTaskState::Suspended };
     std::optional<HTTPURLResponse> m_response;
     bool m_finished { false };

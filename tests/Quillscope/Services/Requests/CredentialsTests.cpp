@@ -1,4 +1,6 @@
 // Bearer credentials, their holder and dictionaries as JSON.
+#include "Foundation/JSONDecoder.h"
+#include "Foundation/JSONEncoder.h"
 #include "Services/PocketSparkSessionManager.h"
 
 #include "QuillTest.h"
@@ -49,4 +51,17 @@ TEST(CredentialsTest, DictionaryJSONDataIsCompactOrNothing)
     EXPECT_EQ(text(jsonData(Foundation::Value::Dictionary {})), "{}");
     EXPECT_EQ(text(jsonData(Foundation::Value::Dictionary { { "a", 1 }, { "b", "x" } })), "{\"a\":1,\"b\":\"x\"}");
     EXPECT_EQ(text(jsonData(Foundation::Value::Dictionary { { "n", std::numeric_limits<double>::infinity() } })), "<none>");
+}
+
+TEST(CredentialsTest, DecodesTheThreeMembersAndNothingLess)
+{
+    auto decode = [](const std::string& json) { return Foundation::JSONDecoder().decode<Credentials>(Foundation::Data(json.begin(), json.end())); };
+    auto full = decode(R"({"accessToken": "t", "tokenType": "bearer", "expiresAt": "2030-01-01T00:00:00Z", "scope": "all"})");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full.value(), (Credentials { "t", "bearer", "2030-01-01T00:00:00Z" }));
+    EXPECT_FALSE(decode(R"({"accessToken": "t", "tokenType": "bearer"})"));
+    EXPECT_FALSE(decode(R"({"accessToken": "t", "tokenType": "bearer", "expiresAt": 5})"));
+    auto encoded = Foundation::JSONEncoder().encode(full.value());
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(decode(std::string(encoded.value().begin(), encoded.value().end())).value(), full.value());
 }
