@@ -44,6 +44,9 @@ endfunction()
 # A GoogleTest binary from every .cpp in the current folder. Each test case
 # runs as its own process, so process-long singletons start fresh per case,
 # and may take TIMEOUT seconds (120 unless given).
+# A binary labelled tsan is also built and run under ThreadSanitizer (the
+# tsan preset's target tsan-tests builds exactly those): keep such binaries
+# to the threaded tests.
 function(quill_test name)
   cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -55,6 +58,9 @@ function(quill_test name)
   set(labels unit)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
+  endif()
+  if("tsan" IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY QUILL_TSAN_TESTS ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the development build,
 # then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then every fuzz target for a short fixed time from its seed corpus (clang).
+# then every fuzz target for a short fixed time from its seed corpus (clang),
+# then the threaded tests (label tsan) under ThreadSanitizer: that build makes
+# only the test binaries labelled tsan and what they link.
 # Integration tests that need a display run under Xvfb (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +24,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs" -L unit
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz -j "$jobs"
+
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" -L tsan

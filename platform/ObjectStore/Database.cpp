@@ -3,6 +3,7 @@
 #include "Foundation/Check.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/RunLoop.h"
+#include "SQLite/Connection.h"
 
 #include <sqlite3.h>
 
@@ -23,16 +24,8 @@ constexpr std::int64_t StoreApplicationID = 0x51534F53;
 constexpr const char* IDColumn = "\"@id\"";
 constexpr std::size_t MaximumCachedQueries = 16;
 
-std::string quoted(const std::string& identifier)
-{
-    std::string result = "\"";
-    for (char c : identifier) {
-        if (c == '"')
-            result += '"';
-        result += c;
-    }
-    return result + '"';
-}
+using SQLite::quotedIdentifier;
+using SQLite::StatementScope;
 
 const char* columnType(PropertyType type)
 {
@@ -62,7 +55,7 @@ const char* columnDefault(PropertyType type)
 
 std::string columnDefinition(const PropertyDescriptor& property)
 {
-    std::string definition = quoted(property.name) + " " + columnType(property.type);
+    std::string definition = quotedIdentifier(property.name) + " " + columnType(property.type);
     if (!property.optional)
         definition += std::string(" NOT NULL DEFAULT ") + columnDefault(property.type);
     return definition;
@@ -103,16 +96,6 @@ StoredValue columnValue(sqlite3_stmt* statement, int column, PropertyType type)
     return {};
 }
 
-// Resets a cached statement when the scope ends, so it holds no read lock.
-struct StatementScope {
-    sqlite3_stmt* statement;
-    ~StatementScope()
-    {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-};
-
 void appendKey(std::string& key, const StoredValue& value)
 {
     key += char('0' + value.index());
@@ -145,12 +128,9 @@ Database::~Database()
 {
     if (m_db && (m_writeDepth > 0 || m_snapshotOpen))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (auto& [sql, statement] : m_statements)
-        sqlite3_finalize(statement);
     if (m_dataVersionStatement)
         sqlite3_finalize(m_dataVersionStatement);
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    // m_connection closes the file and its cached statements.
 }
 
 Foundation::Result<std::shared_ptr<Database>> Database::open()
@@ -186,38 +166,15 @@ void Database::checkThread() const
 
 bool Database::exec(const std::string& sql)
 {
-    return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_connection->exec(sql);
 }
 
 sqlite3_stmt* Database::cachedStatement(const std::string& sql)
 {
-    if (auto it = m_statements.find(sql); it != m_statements.end())
-        return it->second;
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-    QS_CHECK(rc == SQLITE_OK, std::string("Object store query could not be prepared: ") + sqlite3_errmsg(m_db));
-    m_statements.emplace(sql, statement);
-    return statement;
+    return m_connection->cachedStatement(sql);
 }
 
 namespace {
-
-struct IntegerAnswer {
-    int rc;
-    std::int64_t value;
-};
-
-IntegerAnswer queryInteger(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc != SQLITE_OK)
-        return { rc, 0 };
-    rc = sqlite3_step(statement);
-    std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
-    sqlite3_finalize(statement);
-    return { rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc, value };
-}
 
 // SQLite's quick check of every page and index; the first problem it names, if any.
 std::optional<std::string> quickCheckProblem(sqlite3* db)
@@ -238,14 +195,6 @@ std::optional<std::string> quickCheckProblem(sqlite3* db)
     return problem;
 }
 
-bool hasStoreHeader(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::array<char, 16> header {};
-    file.read(header.data(), header.size());
-    return file.gcount() == 16 && std::memcmp(header.data(), "SQLite format 3", 16) == 0;
-}
-
 std::string hexEncoded(const std::string& text)
 {
     static constexpr char digits[] = "0123456789abcdef";
@@ -263,15 +212,12 @@ Foundation::VoidResult Database::openFile()
 {
     const auto& config = m_configuration;
     std::string location;
-    int flags = SQLITE_OPEN_NOMUTEX;
     if (config.inMemoryIdentifier) {
         m_path = "memory:" + *config.inMemoryIdentifier;
         location = "file:objectstore-" + hexEncoded(*config.inMemoryIdentifier) + "?mode=memory&cache=shared";
-        flags |= SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     } else {
         m_path = config.fileURL;
         location = m_path.string();
-        flags |= config.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     if (config.encryptionKey)
         return makeError(ErrorCode::Unsupported, "cannot be opened: encrypted stores are not available on this system.");
@@ -292,26 +238,25 @@ Foundation::VoidResult Database::openFile()
             if (!std::filesystem::is_regular_file(m_path, ec))
                 return makeError(ErrorCode::NotAStore, "is not an object store file.");
             // Check before SQLite touches it, so a foreign file is never written to.
-            if (std::filesystem::file_size(m_path, ec) > 0 && !hasStoreHeader(m_path))
+            if (std::filesystem::file_size(m_path, ec) > 0 && !SQLite::hasSQLiteHeader(m_path))
                 return makeError(ErrorCode::NotAStore, "is not an object store file.");
         }
     }
 
-    if (sqlite3_open_v2(location.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        auto error = sqliteError(ErrorCode::FileAccess, "be opened");
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        return error;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 2000);
+    SQLite::OpenFailure failure {};
+    bool inMemory = config.inMemoryIdentifier.has_value();
+    m_connection = SQLite::Connection::open(location, config.readOnly && !inMemory ? SQLite::OpenMode::ReadOnly : SQLite::OpenMode::ReadWrite,
+        inMemory, failure);
+    if (!m_connection)
+        return makeError(ErrorCode::FileAccess, "could not be opened: " + failure.message + ".");
+    m_db = m_connection->handle();
     // Read pages straight from the mapped file rather than copying each one
     // into SQLite's small page cache: a large list then costs about what a small one does.
     exec("PRAGMA mmap_size = 1073741824");
 
-    auto applicationID = queryInteger(m_db, "PRAGMA application_id");
-    auto userVersion = queryInteger(m_db, "PRAGMA user_version");
-    auto objectCount = queryInteger(m_db, "SELECT count(*) FROM sqlite_master");
+    auto applicationID = m_connection->queryInteger("PRAGMA application_id");
+    auto userVersion = m_connection->queryInteger("PRAGMA user_version");
+    auto objectCount = m_connection->queryInteger("SELECT count(*) FROM sqlite_master");
     for (auto* answer : { &applicationID, &userVersion, &objectCount }) {
         if ((answer->rc & 0xff) == SQLITE_NOTADB)
             return makeError(ErrorCode::NotAStore, "is not an object store file.");
@@ -336,7 +281,7 @@ Foundation::VoidResult Database::openFile()
     }
     bool needsMigration = !fresh && std::uint64_t(userVersion.value) < config.schemaVersion;
     if (needsMigration && config.deleteIfMigrationNeeded && !config.inMemoryIdentifier && !config.readOnly) {
-        sqlite3_close_v2(m_db);
+        m_connection.reset();
         m_db = nullptr;
         std::error_code ec;
         for (const char* suffix : { "", "-wal", "-shm", "-journal" })
@@ -345,7 +290,7 @@ Foundation::VoidResult Database::openFile()
     }
 
     if (!config.readOnly) {
-        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL"))
+        if (!m_connection->makeDurable())
             return sqliteError(ErrorCode::FileAccess, "be set up");
     }
 
@@ -354,9 +299,9 @@ Foundation::VoidResult Database::openFile()
         return prepared;
 
     if (config.shouldCompactOnLaunch && !config.readOnly && !config.inMemoryIdentifier) {
-        auto pageSize = queryInteger(m_db, "PRAGMA page_size").value;
-        auto pages = queryInteger(m_db, "PRAGMA page_count").value;
-        auto freePages = queryInteger(m_db, "PRAGMA freelist_count").value;
+        auto pageSize = m_connection->queryInteger("PRAGMA page_size").value;
+        auto pages = m_connection->queryInteger("PRAGMA page_count").value;
+        auto freePages = m_connection->queryInteger("PRAGMA freelist_count").value;
         if (config.shouldCompactOnLaunch(std::uint64_t(pages * pageSize), std::uint64_t((pages - freePages) * pageSize)))
             exec("VACUUM");
     }
@@ -389,8 +334,8 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
     };
 
     // Read again under the write lock: another process may have set the file up meanwhile.
-    auto applicationID = queryInteger(m_db, "PRAGMA application_id").value;
-    auto oldVersion = std::uint64_t(queryInteger(m_db, "PRAGMA user_version").value);
+    auto applicationID = m_connection->queryInteger("PRAGMA application_id").value;
+    auto oldVersion = std::uint64_t(m_connection->queryInteger("PRAGMA user_version").value);
     if (oldVersion > config.schemaVersion)
         return fail(makeError(ErrorCode::SchemaVersionNewer, "was written with a newer schema version (" + std::to_string(oldVersion) + ")."));
     bool fresh = applicationID == 0;
@@ -405,7 +350,7 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
         };
         std::vector<Column> columns;
         sqlite3_stmt* info = nullptr;
-        std::string infoSQL = "PRAGMA table_info(" + quoted(schema->className) + ")";
+        std::string infoSQL = "PRAGMA table_info(" + quotedIdentifier(schema->className) + ")";
         if (sqlite3_prepare_v2(m_db, infoSQL.c_str(), -1, &info, nullptr) != SQLITE_OK)
             return fail(sqliteError(ErrorCode::FileAccess, "be read"));
         while (sqlite3_step(info) == SQLITE_ROW) {
@@ -417,7 +362,7 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
         if (columns.empty()) {
             if (config.readOnly)
                 return fail(makeError(ErrorCode::MigrationRequired, "has no table for " + schema->className + "."));
-            std::string sql = "CREATE TABLE " + quoted(schema->className) + " (" + IDColumn + " INTEGER PRIMARY KEY AUTOINCREMENT";
+            std::string sql = "CREATE TABLE " + quotedIdentifier(schema->className) + " (" + IDColumn + " INTEGER PRIMARY KEY AUTOINCREMENT";
             for (auto& property : schema->properties)
                 sql += ", " + columnDefinition(property);
             if (!exec(sql + ")"))
@@ -432,7 +377,7 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
                         "needs a migration: property '" + property.name + "' of " + schema->className
                             + " was added without raising the schema version."));
                 }
-                if (!exec("ALTER TABLE " + quoted(schema->className) + " ADD COLUMN " + columnDefinition(property)))
+                if (!exec("ALTER TABLE " + quotedIdentifier(schema->className) + " ADD COLUMN " + columnDefinition(property)))
                     return fail(sqliteError(ErrorCode::FileAccess, "be migrated"));
                 continue;
             }
@@ -471,10 +416,10 @@ Database::Table& Database::table(const ObjectSchema& schema)
     table->schema = &schema;
     std::string columns, placeholders;
     for (auto& property : schema.properties) {
-        columns += (columns.empty() ? "" : ", ") + quoted(property.name);
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(property.name);
         placeholders += placeholders.empty() ? "?" : ", ?";
     }
-    auto name = quoted(schema.className);
+    auto name = quotedIdentifier(schema.className);
     table->insert = cachedStatement("INSERT INTO " + name + " (" + columns + ") VALUES (" + placeholders + ")");
     table->selectByID = cachedStatement("SELECT " + columns + " FROM " + name + " WHERE " + IDColumn + " = ?");
     table->deleteByID = cachedStatement("DELETE FROM " + name + " WHERE " + IDColumn + " = ?");
@@ -612,8 +557,8 @@ void Database::updateProperty(Object& record, std::size_t index, const StoredVal
     auto& t = table(*record.m_schema);
     auto& statement = t.updates[index];
     if (!statement) {
-        statement = cachedStatement("UPDATE " + quoted(record.m_schema->className) + " SET "
-            + quoted(record.m_schema->properties[index].name) + " = ? WHERE " + IDColumn + " = ?");
+        statement = cachedStatement("UPDATE " + quotedIdentifier(record.m_schema->className) + " SET "
+            + quotedIdentifier(record.m_schema->properties[index].name) + " = ? WHERE " + IDColumn + " = ?");
     }
     StatementScope scope { statement };
     bindValue(statement, 1, value);
@@ -713,16 +658,16 @@ std::shared_ptr<Object> Database::objectWithID(const ObjectSchema& schema, std::
 
 std::string Database::selectSQL(const Query& query, const char* columns, bool limitOne) const
 {
-    std::string sql = std::string("SELECT ") + columns + " FROM " + quoted(query.schema->className);
+    std::string sql = std::string("SELECT ") + columns + " FROM " + quotedIdentifier(query.schema->className);
     for (std::size_t i = 0; i < query.equalities.size(); ++i) {
         sql += i == 0 ? " WHERE " : " AND ";
-        sql += quoted(query.schema->properties[query.equalities[i].first].name) + " IS ?";
+        sql += quotedIdentifier(query.schema->properties[query.equalities[i].first].name) + " IS ?";
     }
     sql += " ORDER BY ";
     const char* direction = "";
     if (query.sort) {
         direction = query.sort->second == SortOrder::Descending ? " DESC" : "";
-        sql += quoted(query.schema->properties[query.sort->first].name) + direction + ", ";
+        sql += quotedIdentifier(query.schema->properties[query.sort->first].name) + direction + ", ";
     }
     sql += std::string(IDColumn) + direction;
     if (limitOne)

@@ -42,6 +42,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace SQLite {
+class Connection;
+}
+
 namespace ObjectStore {
 
 inline constexpr const char* ErrorDomain = "ObjectStore";
@@ -161,10 +165,10 @@ private:
     Configuration m_configuration;
     std::filesystem::path m_path;
     std::thread::id m_thread;
-    sqlite3* m_db { nullptr };
+    std::unique_ptr<SQLite::Connection> m_connection;
+    sqlite3* m_db { nullptr }; // m_connection's handle
     std::vector<const ObjectSchema*> m_types;
     std::map<const ObjectSchema*, std::unique_ptr<Table>> m_tables;
-    std::map<std::string, sqlite3_stmt*> m_statements;
     sqlite3_stmt* m_dataVersionStatement { nullptr };
 
     std::uint64_t m_version { 1 };

@@ -1,15 +1,14 @@
 // A process killed with SIGKILL while it adds records, again and again: every
 // write transaction it reported as committed must be there afterwards, and the
 // file must pass SQLite's integrity check.
+#include "KilledChild.h"
 #include "QuillTest.h"
 #include "TestRecords.h"
 
 #include "ObjectStore/Database.h"
 
-#include <csignal>
 #include <random>
 #include <set>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ObjectStore;
@@ -36,8 +35,7 @@ class CrashSafetyTest : public QuillTesting::QuillTest { };
         note->blob = Foundation::Data(512 + (i % 7) * 100, std::uint8_t(i));
         if (!db->write([&] { db->add(note); }))
             _exit(3);
-        if (write(reportFD, &i, sizeof i) != sizeof i)
-            _exit(4);
+        QuillTesting::report(reportFD, i);
     }
 }
 
@@ -48,27 +46,11 @@ TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
     std::set<int> reported;
     int next = 0;
     for (int round = 0; round < Rounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            addUntilKilled(path, next, fds[1]);
-        }
-        close(fds[1]);
         // Let the child commit a random number of records, then kill it mid-stream.
         int wanted = std::uniform_int_distribution<int>(1, 12)(random);
-        int value = 0;
-        for (int seen = 0; seen < wanted && read(fds[0], &value, sizeof value) == sizeof value; ++seen)
-            reported.insert(value);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with status " << WEXITSTATUS(status);
-        while (read(fds[0], &value, sizeof value) == sizeof value)
-            reported.insert(value);
-        close(fds[0]);
+        auto run = QuillTesting::runAndKill([&](int reportFD) { addUntilKilled(path, next, reportFD); }, wanted);
+        ASSERT_EQ(run.unexpectedEnd, "");
+        reported.insert(run.reported.begin(), run.reported.end());
 
         ASSERT_EQ(rawQuery(path, "PRAGMA integrity_check"), "ok") << "round " << round;
         auto db = openStore(path);

@@ -1,0 +1,42 @@
+#include "CoreData/CoreDataErrors.h"
+
+namespace CoreData {
+
+namespace {
+
+Foundation::Error withPath(Foundation::Error error, const std::filesystem::path& path)
+{
+    error.userInfo["NSFilePath"] = path.string();
+    return error;
+}
+
+} // namespace
+
+Foundation::Error storeNotAStoreError(const std::filesystem::path& path)
+{
+    return withPath(Foundation::Error::make("NSCocoaErrorDomain", NSFileReadCorruptFileError,
+                        "The file “" + path.filename().string() + "” couldn’t be opened because it isn’t in the correct format."),
+        path);
+}
+
+Foundation::Error incompatibleModelError(const std::filesystem::path& path)
+{
+    return withPath(Foundation::Error::make("NSCocoaErrorDomain", NSPersistentStoreIncompatibleVersionHashError,
+                        "The model used to open the store is incompatible with the one used to create the store."),
+        path);
+}
+
+Foundation::Error sqliteError(int code, const std::filesystem::path& path, const std::string& action, const std::string& message)
+{
+    return withPath(Foundation::Error::make(SQLiteErrorDomain, code,
+                        "The store “" + path.filename().string() + "” could not " + action + ": " + message + "."),
+        path);
+}
+
+Foundation::Error noStoreError()
+{
+    return Foundation::Error::make("NSCocoaErrorDomain", NSCoreDataError,
+        "This persistent store coordinator has no persistent stores, so it cannot fetch or save.");
+}
+
+} // namespace CoreData
