@@ -49,14 +49,18 @@ std::optional<double> numberField(const Request& request, const char* name)
     return number;
 }
 
-// The text a user reads on a view: a label's text, a button's current title.
+// The text a user reads on a view: a label's text, a button's current title,
+// or what another view that draws text (SwiftUI's Text) reports as its "text".
 bool showsText(const std::shared_ptr<UIView>& view, const std::string& text)
 {
     if (auto label = std::dynamic_pointer_cast<UILabel>(view))
         return label->text() == text;
     if (auto button = std::dynamic_pointer_cast<UIButton>(view))
         return button->currentTitle() == text;
-    return false;
+    Foundation::Value::Dictionary properties;
+    view->automationProperties(properties);
+    auto shown = properties.find("text");
+    return shown != properties.end() && shown->second == Foundation::Value(text);
 }
 
 std::shared_ptr<UIAlertController> topmostAlert(const std::shared_ptr<UIWindow>& window)

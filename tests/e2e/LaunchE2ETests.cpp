@@ -4,6 +4,8 @@
 #include "QuillTest.h"
 #include "UIKit/UIImage.h"
 
+#include <gmock/gmock.h>
+
 #include <regex>
 
 using QuillTesting::AppProcess;
@@ -37,7 +39,9 @@ TEST_F(LaunchE2ETest, TheSplashIsTheRootOfTheKeyWindowAndTheLaunchIsLogged)
     EXPECT_EQ(dump->at("ok"), Value(true));
     EXPECT_EQ(dump->at("id"), Value(1));
     auto& root = dictionary(*dump, "rootViewController");
-    EXPECT_EQ(root.at("class"), Value("UIHostingController<SplashView>"));
+    // The splash, unless the embedded backend answered before this dump and
+    // the first screen (onboarding, on a first launch) has replaced it.
+    EXPECT_THAT(root.at("class"), testing::AnyOf(Value("UIHostingController<SplashView>"), Value("OnboardingViewController")));
     EXPECT_EQ(root.at("appearance"), Value("appeared"));
     auto& window = dictionary(*dump, "window");
     EXPECT_EQ(window.at("keyWindow"), Value(true));
