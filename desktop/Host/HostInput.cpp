@@ -21,6 +21,7 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     : m_target(target)
     , m_window(std::move(window))
     , m_inputMethod(adoptGRef(gtk_im_multicontext_new()))
+    , m_textKeys(target)
 {
     auto* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
@@ -138,7 +139,7 @@ std::shared_ptr<UIKit::UIAlertController> HostInput::topmostAlert() const
     return alert && !alert->isBeingDismissed() ? alert : nullptr;
 }
 
-bool HostInput::keyPressed(guint keyval, GdkModifierType)
+bool HostInput::keyPressed(guint keyval, GdkModifierType state)
 {
     switch (keyval) {
     case GDK_KEY_Return:
@@ -156,7 +157,7 @@ bool HostInput::keyPressed(guint keyval, GdkModifierType)
         return true;
     }
     default:
-        return false;
+        return m_textKeys.keyPressed(keyval, state);
     }
 }
 

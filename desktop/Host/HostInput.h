@@ -10,13 +10,15 @@
 //  - Keys go to the first-responder text field through GTK's input method
 //    (GtkIMContext: compose sequences and input methods work): committed
 //    text is typed; Return fires the field's return action; Escape ends
-//    editing. Over an alert or action sheet, Return chooses its default
+//    editing; the caret, selection, deletion and clipboard keys are
+//    TextFieldKeys'. Over an alert or action sheet, Return chooses its default
 //    action and Escape its cancel action.
 // Input over a web view goes to WebKit, which owns that widget.
 //
 // Main thread only.
 #pragma once
 
+#include "Host/TextFieldKeys.h"
 #include "WebKitGTK/GRefPtr.h"
 
 #include <gtk/gtk.h>
@@ -54,6 +56,7 @@ private:
     GtkWidget* m_target;
     std::function<std::shared_ptr<UIKit::UIWindow>()> m_window;
     GRefPtr<GtkIMContext> m_inputMethod;
+    TextFieldKeys m_textKeys;
     bool m_longPressed { false };
     bool m_dragging { false };
     double m_dragX { 0 }, m_dragY { 0 };

@@ -1,6 +1,7 @@
 #include "Host/HostView.h"
 
 #include "UIKit/UIColor.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIViewRendering.h"
 #include "UIKit/UIWindow.h"
 #include "WebKit/WKWebView.h"
@@ -95,10 +96,12 @@ HostView::HostView(Client& client)
     gtk_widget_set_hexpand(m_widget, TRUE);
     gtk_widget_set_vexpand(m_widget, TRUE);
     gtk_widget_set_overflow(m_widget, GTK_OVERFLOW_HIDDEN);
+    m_animator = std::make_unique<TransitionAnimator>(m_widget);
 }
 
 HostView::~HostView()
 {
+    m_animator.reset();
     if (m_widget)
         reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = nullptr;
     cairo_region_destroy(m_pending);
@@ -109,6 +112,7 @@ void HostView::dispose()
     while (GtkWidget* child = gtk_widget_get_first_child(m_widget))
         gtk_widget_unparent(child);
     m_placements.clear();
+    m_animator.reset();
     reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = nullptr;
     m_widget = nullptr;
 }
@@ -127,13 +131,38 @@ void HostView::update()
     auto window = m_client.hostedWindow();
     if (!window)
         return;
-    for (const auto& rect : m_damage.collect(*window))
+    auto damage = m_damage.collect(*window, [this](UIKit::UIView& view, const UIKit::CGRect& area) { noticeTransitions(view, area); });
+    for (const auto& rect : damage)
         addDamage(rect);
     cairo_rectangle_int_t full { 0, 0, m_width, m_height };
     cairo_region_intersect_rectangle(m_pending, &full);
     if (!cairo_region_is_empty(m_pending))
         gtk_widget_queue_draw(m_widget);
     placeWebViews(window);
+}
+
+void HostView::noticeTransitions(UIKit::UIView& view, const UIKit::CGRect& area)
+{
+    // Called during the damage walk, before the changes are painted: the
+    // backing store still holds the picture from before them.
+    if (!m_animator || area.isEmpty())
+        return;
+    if (auto transition = view.runningTransition(); transition && transition->serial > m_lastTransitionSerial) {
+        m_lastTransitionSerial = transition->serial;
+        if (UIKit::transitionKind(transition->options) != UIKit::UIViewAnimationOptions::transitionNone)
+            m_animator->start(TransitionAnimator::Kind::crossDissolve, area, m_store.pictureOf(area), transition->duration.count());
+    }
+    auto navigation = std::dynamic_pointer_cast<UIKit::UINavigationController>(view.owningViewController());
+    if (!navigation)
+        return;
+    NavigationState now { navigation->topViewController().get(), navigation->viewControllers().size() };
+    auto& seen = m_navigation[navigation.get()];
+    bool changed = seen.top && (seen.top != now.top || seen.depth != now.depth);
+    if (changed && navigation->isTransitioning()) {
+        auto kind = now.depth < seen.depth ? TransitionAnimator::Kind::pop : TransitionAnimator::Kind::push;
+        m_animator->start(kind, area, m_store.pictureOf(area), UIKit::UINavigationController::transitionDuration.count());
+    }
+    seen = now;
 }
 
 void HostView::setWidgetBorrowed(GtkWidget* widget, bool borrowed)
@@ -256,8 +285,17 @@ void HostView::snapshot(GtkSnapshot* snapshot)
         m_pending = cairo_region_create();
     }
     m_store.snapshot(snapshot);
-    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child))
-        gtk_widget_snapshot_child(m_widget, child, snapshot);
+    auto moving = m_animator->movingAreas();
+    m_animator->snapshot(snapshot, [this](const UIKit::CGRect& area) { return m_store.pictureOf(area); });
+    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child)) {
+        auto placement = m_placements.find(child);
+        bool inMotion = placement != m_placements.end() && std::any_of(moving.begin(), moving.end(), [&](const UIKit::CGRect& area) {
+            const auto& frame = placement->second.frame;
+            return frame.minX() < area.maxX() && area.minX() < frame.maxX() && frame.minY() < area.maxY() && area.minY() < frame.maxY();
+        });
+        if (!inMotion)
+            gtk_widget_snapshot_child(m_widget, child, snapshot);
+    }
 }
 
 } // namespace Desktop

@@ -12,6 +12,11 @@
 // visible tree (a screen pushed over it, another tab selected). A web view
 // whose widget another window borrowed (WebViewHosting.h) is left to it.
 //
+// View transitions (UIView::transition) and navigation pushes and pops are
+// shown over their duration by a TransitionAnimator, from the picture the
+// backing store held before the change; live web views inside a moving area
+// are not drawn until the movement ends.
+//
 // The widget's size is the UIWindow's size in points: a new size goes to the
 // client (the host), which resizes the screen and the windows and lays them
 // out before the frame is drawn.
@@ -20,6 +25,7 @@
 #pragma once
 
 #include "Host/TiledBackingStore.h"
+#include "Host/TransitionAnimator.h"
 #include "Host/ViewTreeDamage.h"
 #include "UIKit/UIGeometry.h"
 
@@ -69,6 +75,7 @@ public:
     // queues a frame or a new allocation only when something changed.
     void update();
     const Statistics& statistics() const { return m_statistics; }
+    bool isAnimating() const { return m_animator && m_animator->isRunning(); }
 
     // Where a web view shows, in widget (window) points, when it is in the
     // visible tree; for the host's services (WebViewHosting).
@@ -89,12 +96,20 @@ public:
 
 private:
     void placeWebViews(const std::shared_ptr<UIKit::UIWindow>&);
+    void noticeTransitions(UIKit::UIView&, const UIKit::CGRect& area);
     void addDamage(const UIKit::CGRect&);
 
     Client& m_client;
     GtkWidget* m_widget { nullptr };
     ViewTreeDamage m_damage;
     TiledBackingStore m_store;
+    std::unique_ptr<TransitionAnimator> m_animator;
+    std::uint64_t m_lastTransitionSerial { 0 };
+    struct NavigationState {
+        const void* top { nullptr };
+        std::size_t depth { 0 };
+    };
+    std::map<const void*, NavigationState> m_navigation;
     cairo_region_t* m_pending { nullptr };
     std::map<GtkWidget*, Placement> m_placements;
     std::vector<GtkWidget*> m_borrowed;

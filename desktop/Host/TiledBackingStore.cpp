@@ -1,6 +1,7 @@
 #include "Host/TiledBackingStore.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Desktop {
 
@@ -72,14 +73,8 @@ long TiledBackingStore::paint(const cairo_region_t* region, const Painter& paint
     return painted;
 }
 
-GdkTexture* TiledBackingStore::textureOf(int column, int row)
+GRefPtr<GdkTexture> TiledBackingStore::copyPixels(int x, int y, int width, int height) const
 {
-    auto& tile = m_tiles[std::size_t(row) * std::size_t(m_columns) + std::size_t(column)];
-    if (!tile.dirty && tile.texture)
-        return tile.texture.get();
-    int pixelWidth = m_width * m_scale, pixelHeight = m_height * m_scale;
-    int x = column * tileSize, y = row * tileSize;
-    int width = std::min(tileSize, pixelWidth - x), height = std::min(tileSize, pixelHeight - y);
     int stride = cairo_image_surface_get_stride(surface());
     const unsigned char* data = cairo_image_surface_get_data(surface());
     std::size_t rowBytes = std::size_t(width) * 4;
@@ -88,10 +83,34 @@ GdkTexture* TiledBackingStore::textureOf(int column, int row)
         std::copy_n(data + std::size_t(y + line) * std::size_t(stride) + std::size_t(x) * 4, rowBytes, bytes + rowBytes * std::size_t(line));
     auto* gbytes = g_bytes_new_take(bytes, rowBytes * std::size_t(height));
     // Cairo's ARGB32 is premultiplied, in native byte order: GDK's default memory format.
-    tile.texture = adoptGRef(gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, gbytes, rowBytes));
+    auto texture = adoptGRef(gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, gbytes, rowBytes));
     g_bytes_unref(gbytes);
+    return texture;
+}
+
+GdkTexture* TiledBackingStore::textureOf(int column, int row)
+{
+    auto& tile = m_tiles[std::size_t(row) * std::size_t(m_columns) + std::size_t(column)];
+    if (!tile.dirty && tile.texture)
+        return tile.texture.get();
+    int pixelWidth = m_width * m_scale, pixelHeight = m_height * m_scale;
+    int x = column * tileSize, y = row * tileSize;
+    tile.texture = copyPixels(x, y, std::min(tileSize, pixelWidth - x), std::min(tileSize, pixelHeight - y));
     tile.dirty = false;
     return tile.texture.get();
+}
+
+GRefPtr<GdkTexture> TiledBackingStore::pictureOf(const UIKit::CGRect& area) const
+{
+    if (!m_context)
+        return {};
+    int x0 = std::clamp(int(std::floor(area.minX() * m_scale)), 0, m_width * m_scale);
+    int y0 = std::clamp(int(std::floor(area.minY() * m_scale)), 0, m_height * m_scale);
+    int x1 = std::clamp(int(std::ceil(area.maxX() * m_scale)), 0, m_width * m_scale);
+    int y1 = std::clamp(int(std::ceil(area.maxY() * m_scale)), 0, m_height * m_scale);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return copyPixels(x0, y0, x1 - x0, y1 - y0);
 }
 
 void TiledBackingStore::snapshot(GtkSnapshot* snapshot)

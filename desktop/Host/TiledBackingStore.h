@@ -14,6 +14,7 @@
 #include "WebKitGTK/GRefPtr.h"
 
 #include "CoreGraphics/CGContext.h"
+#include "UIKit/UIGeometry.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -46,6 +47,9 @@ public:
 
     // Appends the tiles to the snapshot, in points.
     void snapshot(GtkSnapshot*);
+    // A copy of the picture inside `area` (points, clipped to the store), or
+    // nothing when the area is empty.
+    GRefPtr<GdkTexture> pictureOf(const UIKit::CGRect& area) const;
 
 private:
     struct Tile {
@@ -56,6 +60,8 @@ private:
     GdkTexture* textureOf(int column, int row);
 
     cairo_surface_t* surface() const;
+    // The pixels of a rectangle of the surface (in pixels) as a texture.
+    GRefPtr<GdkTexture> copyPixels(int x, int y, int width, int height) const;
 
     std::shared_ptr<CoreGraphics::CGContext> m_context;
     int m_width { 0 }, m_height { 0 }, m_scale { 1 };

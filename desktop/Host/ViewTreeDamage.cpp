@@ -43,14 +43,14 @@ Foundation::Value layerLook(const QuartzCore::CALayer& layer)
 
 } // namespace
 
-std::vector<UIKit::CGRect> ViewTreeDamage::collect(UIKit::UIView& root)
+std::vector<UIKit::CGRect> ViewTreeDamage::collect(UIKit::UIView& root, const Visitor& visitor)
 {
     std::vector<UIKit::CGRect> damage;
     m_current.clear();
     m_current.reserve(m_previous.size());
     auto bounds = root.bounds();
     auto full = UIKit::CGRect::make(0, 0, bounds.size.width, bounds.size.height);
-    visit(root, { -bounds.origin.x, -bounds.origin.y }, full, 1, 0, damage);
+    visit(root, { -bounds.origin.x, -bounds.origin.y }, full, 1, 0, damage, visitor);
     for (const auto& [view, seen] : m_previous) {
         if (!m_current.contains(view) && !seen.area.isEmpty())
             damage.push_back(seen.area);
@@ -65,7 +65,7 @@ std::vector<UIKit::CGRect> ViewTreeDamage::collect(UIKit::UIView& root)
 }
 
 void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CGRect clip, double alpha, std::size_t order,
-    std::vector<UIKit::CGRect>& damage)
+    std::vector<UIKit::CGRect>& damage, const Visitor& visitor)
 {
     // `origin` is where the view's bounds origin lies in window points.
     if (view.isHidden() || view.alpha() <= 0 || view.layer()->opacity() <= 0)
@@ -96,6 +96,8 @@ void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CG
     }
     view.clearNeedsDisplay();
     m_current.emplace(&view, std::move(seen));
+    if (visitor)
+        visitor(view, area);
 
     if (view.clipsToBounds() || view.layer()->masksToBounds())
         clip = intersection(clip, area);
@@ -104,7 +106,7 @@ void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CG
         auto frame = subview->frame();
         auto subBounds = subview->bounds();
         UIKit::CGPoint childOrigin { origin.x + frame.origin.x - subBounds.origin.x, origin.y + frame.origin.y - subBounds.origin.y };
-        visit(*subview, childOrigin, clip, alpha, index++, damage);
+        visit(*subview, childOrigin, clip, alpha, index++, damage, visitor);
     }
 }
 

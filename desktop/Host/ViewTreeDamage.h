@@ -19,6 +19,7 @@
 #include "Foundation/Value.h"
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,9 @@ class ViewTreeDamage {
 public:
     // The areas that changed since the previous call (all of `root`'s bounds
     // on the first call and after invalidateAll()).
-    std::vector<UIKit::CGRect> collect(UIKit::UIView& root);
+    // `visitor`, when given, sees every visible view with its area.
+    using Visitor = std::function<void(UIKit::UIView&, const UIKit::CGRect& area)>;
+    std::vector<UIKit::CGRect> collect(UIKit::UIView& root, const Visitor& visitor = {});
     void invalidateAll() { m_everything = true; }
     // Views visited by the last walk.
     std::size_t visitedViews() const { return m_current.size(); }
@@ -43,7 +46,7 @@ private:
         Foundation::Value look;    // everything else that shows
     };
     void visit(UIKit::UIView&, UIKit::CGPoint origin, UIKit::CGRect clip, double alpha, std::size_t order,
-        std::vector<UIKit::CGRect>& damage);
+        std::vector<UIKit::CGRect>& damage, const Visitor&);
 
     std::unordered_map<const UIKit::UIView*, Seen> m_previous;
     std::unordered_map<const UIKit::UIView*, Seen> m_current;

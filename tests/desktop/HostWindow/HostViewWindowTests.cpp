@@ -5,6 +5,7 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIWindow.h"
 #include "UIKit/UserInput.h"
 #include "WebKitGTKTestSupport.h"
@@ -204,6 +205,56 @@ TEST_F(HostViewWindowTest, ACrashedWebProcessLeavesTheWindowUsable)
     EXPECT_GT(view->statistics().paints, paints);
     // The page loads again in a fresh process.
     EXPECT_TRUE(loadAndWait(*webView, site.url("/page")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostViewWindowTest, PushesAndTransitionsAnimateOnTheFrameClockThenTheWindowGoesIdle)
+{
+    auto first = UIKit::UIViewController::create();
+    first->view()->setBackgroundColor(UIKit::UIColor(0, 0, 1, 1));
+    auto navigation = UIKit::UINavigationController::create(first);
+    window->setRootViewController(navigation);
+    settle(0.5);
+    auto framesBefore = view->statistics().frames;
+
+    auto second = UIKit::UIViewController::create();
+    second->view()->setBackgroundColor(UIKit::UIColor(1, 1, 0, 1));
+    navigation->pushViewController(second, UIKit::Animated::Yes);
+    // Mid-push both screens show: the old one moving left, the new one coming
+    // in. (On a starved machine the push may end before a frame shows it.)
+    bool midway = false;
+    ASSERT_TRUE(runUntil([&] {
+        view->update();
+        midway = view->isAnimating() && view->statistics().frames > framesBefore + 2;
+        return midway || (!navigation->isTransitioning() && !view->isAnimating() && view->statistics().frames > framesBefore);
+    }, 5));
+    int width = 0, height = 0;
+    if (midway) {
+        auto pixels = capture(width, height);
+        auto left = at(pixels, width, 5, 600), right = at(pixels, width, width - 5, 600);
+        EXPECT_EQ(left, (Pixel { 0, 0, 255 })) << left;
+        EXPECT_EQ(right, (Pixel { 255, 255, 0 })) << right;
+    }
+    settle(0.6);
+    auto framesAfterPush = view->statistics().frames;
+    EXPECT_GE(framesAfterPush, framesBefore + 2); // stepped, not jumped
+    EXPECT_FALSE(view->isAnimating());
+    auto pixels = capture(width, height);
+    EXPECT_EQ(at(pixels, width, 5, 600), (Pixel { 255, 255, 0 }));
+
+    UIKit::UIView::transition(second->view(), Foundation::Seconds(0.3), UIKit::UIViewAnimationOptions::transitionCrossDissolve,
+        [&] { second->view()->setBackgroundColor(UIKit::UIColor(0, 1, 0, 1)); }, {});
+    ASSERT_TRUE(runUntil([&] { view->update(); return view->isAnimating(); }, 5));
+    settle(0.6);
+    EXPECT_GE(view->statistics().frames, framesAfterPush + 2);
+    EXPECT_FALSE(view->isAnimating());
+
+    auto idle = view->statistics().frames;
+    settle(1.0);
+    EXPECT_EQ(view->statistics().frames, idle);
 }
 
 } // namespace

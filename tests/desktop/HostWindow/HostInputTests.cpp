@@ -1,0 +1,199 @@
+// Real X input (xdotool, on a display of the test's own) into the host
+// view: clicks and long presses reach UIKit through UserInput, typing goes
+// through GTK's input method into the first-responder text field, and the
+// editing keys move the caret and selection, delete, and use the clipboard.
+#include "Host/HostInput.h"
+#include "Host/HostView.h"
+
+#include "PrivateXServer.h"
+#include "QuillTest.h"
+#include "UIKit/ClassRegistry.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWindow.h"
+
+#include <gdk/x11/gdkx.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using UIKit::CGRect;
+
+class CountingControl : public UIKit::UIControl {
+public:
+    static std::shared_ptr<CountingControl> create(CGRect frame) { return std::shared_ptr<CountingControl>(new CountingControl(frame)); }
+    bool tap() override
+    {
+        ++taps;
+        return UIControl::tap();
+    }
+    int taps { 0 };
+
+private:
+    explicit CountingControl(CGRect frame) : UIControl(frame) { }
+};
+
+// Receives the long press's actions (targets are registered classes).
+class PressTarget : public UIKit::UIViewController {
+public:
+    static std::shared_ptr<PressTarget> make() { return std::shared_ptr<PressTarget>(new PressTarget); }
+    void pressed(const UIKit::AnyObject&) { ++actions; }
+    int actions { 0 };
+
+protected:
+    PressTarget() = default;
+};
+
+const UIKit::ClassRegistration<PressTarget, UIKit::UIViewController> registration("HostInputTestsPressTarget", [](auto& c) {
+    c.action("pressed:", &PressTarget::pressed);
+});
+
+class ReturnCounter : public UIKit::UITextFieldDelegate {
+public:
+    bool textFieldShouldReturn(UIKit::UITextField&) override
+    {
+        ++returns;
+        return true;
+    }
+    int returns { 0 };
+};
+
+class HostInputTest : public QuillTesting::RealTimeQuillTest, private Desktop::HostView::Client {
+protected:
+    void SetUp() override
+    {
+        if (!xServer.isRunning())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(gtk_init_check());
+        Foundation::RunLoop::main().attachToGLibMainContext();
+        window = UIKit::UIWindow::create(CGRect::make(0, 0, 390, 844));
+        window->setBackgroundColor(UIKit::UIColor::white());
+        window->makeKeyAndVisible();
+        field = UIKit::UITextField::create(CGRect::make(20, 60, 350, 34));
+        field->setDelegate(returns);
+        window->addSubview(field);
+        button = CountingControl::create(CGRect::make(20, 200, 120, 44));
+        window->addSubview(button);
+        pressable = UIKit::UIView::create(CGRect::make(20, 300, 120, 120));
+        press = UIKit::UILongPressGestureRecognizer::create(pressTarget, UIKit::Selector("pressed:"));
+        pressable->addGestureRecognizer(press);
+        window->addSubview(pressable);
+
+        view = std::make_unique<Desktop::HostView>(static_cast<Desktop::HostView::Client&>(*this));
+        input = std::make_unique<Desktop::HostInput>(view->widget(), [this] { return window; });
+        gtkWindow = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 390, 844);
+        gtk_window_set_child(GTK_WINDOW(gtkWindow), view->widget());
+        gtk_window_present(GTK_WINDOW(gtkWindow));
+        ASSERT_TRUE(runUntil([&] { view->update(); return view->statistics().paints > 0; }, 10));
+        xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(gtkWindow))));
+        xdotool("windowfocus --sync " + xid);
+        gtk_widget_grab_focus(view->widget());
+        settle(0.2);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        if (gtkWindow)
+            gtk_window_destroy(GTK_WINDOW(gtkWindow));
+        view.reset();
+    }
+
+    std::shared_ptr<UIKit::UIWindow> hostedWindow() override { return window; }
+    void hostViewDidResize(UIKit::CGSize, int) override { }
+
+    void settle(double seconds)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        runUntil([&] { view->update(); return std::chrono::steady_clock::now() >= until; }, seconds + 5);
+    }
+
+    // Real X input; GTK reads it when the loop turns.
+    void xdotool(const std::string& arguments)
+    {
+        ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+        settle(0.3);
+    }
+
+    void click(double x, double y) { xdotool("mousemove --window " + xid + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 1"); }
+
+    UIKit::UITextRange selection() const { return field->selectedRange(); }
+
+    QuillTesting::PrivateXServer xServer;
+    std::shared_ptr<UIKit::UIWindow> window;
+    std::shared_ptr<UIKit::UITextField> field;
+    std::shared_ptr<ReturnCounter> returns = std::make_shared<ReturnCounter>();
+    std::shared_ptr<CountingControl> button;
+    std::shared_ptr<UIKit::UIView> pressable;
+    std::shared_ptr<UIKit::UILongPressGestureRecognizer> press;
+    std::shared_ptr<PressTarget> pressTarget = PressTarget::make();
+    std::unique_ptr<Desktop::HostView> view;
+    std::unique_ptr<Desktop::HostInput> input;
+    GtkWidget* gtkWindow { nullptr };
+    std::string xid;
+};
+
+TEST_F(HostInputTest, AClickTapsWhatIsUnderThePointerAndAHeldPressIsALongPress)
+{
+    click(80, 222);
+    EXPECT_EQ(button->taps, 1);
+    click(300, 500); // nothing there
+    EXPECT_EQ(button->taps, 1);
+
+    xdotool("mousemove --window " + xid + " 80 360 mousedown 1");
+    settle(1.0);
+    xdotool("mouseup 1");
+    EXPECT_GE(pressTarget->actions, 2); // began, ended
+    EXPECT_EQ(button->taps, 1);
+}
+
+TEST_F(HostInputTest, TypingAndEditingKeysEditTheFirstResponder)
+{
+    // Xvfb's keymap types ASCII; the field already holds a two-byte character.
+    field->setText("hello wö");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    xdotool("type --delay 30 'rld'");
+    EXPECT_EQ(field->text(), "hello wörld");
+
+    xdotool("key BackSpace");
+    EXPECT_EQ(field->text(), "hello wörl");
+    xdotool("key Left Left Left");
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 7, 0 })); // before "ö" (two bytes)
+    xdotool("key shift+Left shift+Left");
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 5, 2 }));
+    xdotool("key shift+Right"); // the selection shrinks towards where it started
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 6, 1 }));
+    xdotool("key Delete");
+    EXPECT_EQ(field->text(), "hello örl");
+    xdotool("key Home");
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 0, 0 }));
+    xdotool("key Delete");
+    EXPECT_EQ(field->text(), "ello örl");
+    xdotool("key shift+End");
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 0, 9 }));
+
+    // Copy and paste through the clipboard; cut leaves nothing behind.
+    xdotool("key ctrl+a ctrl+c End");
+    xdotool("key ctrl+v");
+    EXPECT_EQ(field->text(), "ello örlello örl");
+    xdotool("key ctrl+a");
+    EXPECT_EQ(selection(), (UIKit::UITextRange { 0, 18 }));
+    xdotool("key ctrl+x");
+    EXPECT_EQ(field->text(), "");
+    xdotool("key ctrl+v");
+    EXPECT_EQ(field->text(), "ello örlello örl");
+
+    xdotool("key Return");
+    EXPECT_EQ(returns->returns, 1);
+    xdotool("key Escape");
+    EXPECT_FALSE(field->isFirstResponder());
+    xdotool("type --delay 30 'x'");
+    EXPECT_EQ(field->text(), "ello örlello örl"); // no first responder: typing goes nowhere
+}
+
+} // namespace
