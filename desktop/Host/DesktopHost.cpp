@@ -6,6 +6,7 @@
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
 #include "UIKit/HostAutomationInput.h"
+#include "UIKit/HostAutomationInput.h"
 #include "UIKit/HostAutomationLoop.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIApplication.h"
@@ -108,6 +109,7 @@ DesktopHost* DesktopHost::current()
 void DesktopHost::registerCommands()
 {
     UIKit::registerLoopCommands(*m_channel, [this] { requestQuit(0); });
+    UIKit::registerInputCommands(*m_channel);
     UIKit::registerInputCommands(*m_channel);
 
     m_channel->registerCommand("frames", [this](const UIKit::AutomationChannel::Request&) -> Foundation::Result<UIKit::AutomationChannel::Answer> {

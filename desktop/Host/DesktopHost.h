@@ -13,7 +13,7 @@
 //    follows the monitor's scale factor;
 //  - routes pointer and keys through HostInput (UIKit's one input path);
 //  - offers the same automation commands as the headless host on standard
-//    input, plus "frames" (what the window has drawn so far: frames, repaints,
+//    input (HostAutomationLoop.h, HostAutomationInput.h), plus "frames" (what the window has drawn so far: frames, repaints,
 //    repainted pixels and the last repainted areas).
 // Closing the window ends editing and then the app, as "quit", the end of
 // standard input, SIGINT and SIGTERM do.

@@ -55,9 +55,20 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer self) -> gboolean {
         // Wheel clicks come as whole steps; touchpads in surface pixels.
         double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 50 : 1;
-        return static_cast<HostInput*>(self)->scrolled(dx * step, dy * step);
+        auto* input = static_cast<HostInput*>(self);
+        return input->scrolled(input->m_pointerX, input->m_pointerY, dx * step, dy * step);
     }), this);
     gtk_widget_add_controller(target, scroll);
+
+    auto* motion = gtk_event_controller_motion_new();
+    auto track = +[](GtkEventControllerMotion*, double x, double y, gpointer self) {
+        auto* input = static_cast<HostInput*>(self);
+        input->m_pointerX = x;
+        input->m_pointerY = y;
+    };
+    g_signal_connect(motion, "enter", G_CALLBACK(track), this);
+    g_signal_connect(motion, "motion", G_CALLBACK(track), this);
+    gtk_widget_add_controller(target, motion);
 
     auto* keys = gtk_event_controller_key_new();
     gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), m_inputMethod.get());
@@ -85,9 +96,11 @@ HostInput::~HostInput()
     gtk_im_context_set_client_widget(m_inputMethod.get(), nullptr);
 }
 
-void HostInput::pressed(double, double)
+void HostInput::pressed(double x, double y)
 {
     m_longPressed = false;
+    m_pressX = x;
+    m_pressY = y;
     gtk_widget_grab_focus(m_target);
 }
 
@@ -118,13 +131,15 @@ void HostInput::dragged(double x, double y)
     m_dragX = x;
     m_dragY = y;
     // The content follows the pointer.
-    scrolled(-dx, -dy);
+    scrolled(m_pressX, m_pressY, -dx, -dy);
 }
 
-bool HostInput::scrolled(double, double)
+bool HostInput::scrolled(double x, double y, double dx, double dy)
 {
-    // Scrolling the view under the pointer arrives with UserInput::scroll.
-    return false;
+    auto window = m_window();
+    if (!window)
+        return false;
+    return UIKit::UserInput::scroll(window->hitTest({ x, y }), { dx, dy }).has_value();
 }
 
 std::shared_ptr<UIKit::UIAlertController> HostInput::topmostAlert() const

@@ -48,7 +48,7 @@ private:
     void released(double x, double y);
     void longPressed(double x, double y);
     void dragged(double dx, double dy);
-    bool scrolled(double dx, double dy);
+    bool scrolled(double x, double y, double dx, double dy);
     bool keyPressed(guint keyval, GdkModifierType state);
     void committed(const char* text);
     std::shared_ptr<UIKit::UIAlertController> topmostAlert() const;
@@ -60,6 +60,8 @@ private:
     bool m_longPressed { false };
     bool m_dragging { false };
     double m_dragX { 0 }, m_dragY { 0 };
+    double m_pressX { 0 }, m_pressY { 0 };
+    double m_pointerX { 0 }, m_pointerY { 0 };
 };
 
 } // namespace Desktop

@@ -259,6 +259,23 @@ void HostView::sizeAllocate(int width, int height)
 void HostView::snapshot(GtkSnapshot* snapshot)
 {
     ++m_statistics.frames;
+    paintPending();
+    m_store.snapshot(snapshot);
+    auto moving = m_animator->movingAreas();
+    m_animator->snapshot(snapshot, [this](const UIKit::CGRect& area) { return m_store.pictureOf(area); });
+    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child)) {
+        auto placement = m_placements.find(child);
+        bool inMotion = placement != m_placements.end() && std::any_of(moving.begin(), moving.end(), [&](const UIKit::CGRect& area) {
+            const auto& frame = placement->second.frame;
+            return frame.minX() < area.maxX() && area.minX() < frame.maxX() && frame.minY() < area.maxY() && area.minY() < frame.maxY();
+        });
+        if (!inMotion)
+            gtk_widget_snapshot_child(m_widget, child, snapshot);
+    }
+}
+
+void HostView::paintPending()
+{
     auto window = m_client.hostedWindow();
     if (m_store.resize(m_width, m_height, std::max(m_scale, 1))) {
         cairo_rectangle_int_t full { 0, 0, m_width, m_height };
@@ -283,18 +300,6 @@ void HostView::snapshot(GtkSnapshot* snapshot)
         }
         cairo_region_destroy(m_pending);
         m_pending = cairo_region_create();
-    }
-    m_store.snapshot(snapshot);
-    auto moving = m_animator->movingAreas();
-    m_animator->snapshot(snapshot, [this](const UIKit::CGRect& area) { return m_store.pictureOf(area); });
-    for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child)) {
-        auto placement = m_placements.find(child);
-        bool inMotion = placement != m_placements.end() && std::any_of(moving.begin(), moving.end(), [&](const UIKit::CGRect& area) {
-            const auto& frame = placement->second.frame;
-            return frame.minX() < area.maxX() && area.minX() < frame.maxX() && frame.minY() < area.maxY() && area.minY() < frame.maxY();
-        });
-        if (!inMotion)
-            gtk_widget_snapshot_child(m_widget, child, snapshot);
     }
 }
 

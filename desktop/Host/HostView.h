@@ -76,6 +76,9 @@ public:
     void update();
     const Statistics& statistics() const { return m_statistics; }
     bool isAnimating() const { return m_animator && m_animator->isRunning(); }
+    // Repaints what update() found changed into the backing store (what a
+    // frame does before handing the picture to GTK); for benchmarks.
+    void paintPending();
 
     // Where a web view shows, in widget (window) points, when it is in the
     // visible tree; for the host's services (WebViewHosting).

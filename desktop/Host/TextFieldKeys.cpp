@@ -124,7 +124,7 @@ bool TextFieldKeys::keyPressed(guint keyval, GdkModifierType state)
         moveCaret(*field, text.size(), shift);
         return true;
     case GDK_KEY_BackSpace:
-        field->deleteBackward();
+        UIKit::UserInput::pressBackspace();
         return true;
     case GDK_KEY_Delete:
     case GDK_KEY_KP_Delete:

@@ -8,6 +8,8 @@
 #include "PrivateXServer.h"
 #include "QuillTest.h"
 #include "UIKit/ClassRegistry.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIGestureRecognizer.h"
@@ -52,6 +54,15 @@ const UIKit::ClassRegistration<PressTarget, UIKit::UIViewController> registratio
     c.action("pressed:", &PressTarget::pressed);
 });
 
+class ManyItems : public UIKit::UICollectionViewDataSource {
+public:
+    long numberOfItemsInSection(UIKit::UICollectionView&, long) override { return 200; }
+    std::shared_ptr<UIKit::UICollectionViewCell> cellForItemAt(UIKit::UICollectionView& collection, const UIKit::IndexPath& indexPath) override
+    {
+        return collection.dequeueReusableCell("Cell", indexPath);
+    }
+};
+
 class ReturnCounter : public UIKit::UITextFieldDelegate {
 public:
     bool textFieldShouldReturn(UIKit::UITextField&) override
@@ -82,6 +93,10 @@ protected:
         press = UIKit::UILongPressGestureRecognizer::create(pressTarget, UIKit::Selector("pressed:"));
         pressable->addGestureRecognizer(press);
         window->addSubview(pressable);
+        grid = UIKit::UICollectionView::create(CGRect::make(0, 450, 390, 394));
+        grid->registerClass<UIKit::UICollectionViewCell>("Cell");
+        grid->setDataSource(items);
+        window->addSubview(grid);
 
         view = std::make_unique<Desktop::HostView>(static_cast<Desktop::HostView::Client&>(*this));
         input = std::make_unique<Desktop::HostInput>(view->widget(), [this] { return window; });
@@ -132,6 +147,8 @@ protected:
     std::shared_ptr<UIKit::UIView> pressable;
     std::shared_ptr<UIKit::UILongPressGestureRecognizer> press;
     std::shared_ptr<PressTarget> pressTarget = PressTarget::make();
+    std::shared_ptr<ManyItems> items = std::make_shared<ManyItems>();
+    std::shared_ptr<UIKit::UICollectionView> grid;
     std::unique_ptr<Desktop::HostView> view;
     std::unique_ptr<Desktop::HostInput> input;
     GtkWidget* gtkWindow { nullptr };
@@ -194,6 +211,22 @@ TEST_F(HostInputTest, TypingAndEditingKeysEditTheFirstResponder)
     EXPECT_FALSE(field->isFirstResponder());
     xdotool("type --delay 30 'x'");
     EXPECT_EQ(field->text(), "ello örlello örl"); // no first responder: typing goes nowhere
+}
+
+TEST_F(HostInputTest, TheWheelAndADragScrollWhatIsUnderThePointer)
+{
+    xdotool("mousemove --window " + xid + " 200 600 click 5 click 5");
+    EXPECT_EQ(grid->contentOffset().y, 100); // two wheel steps down
+    xdotool("click 4");
+    EXPECT_EQ(grid->contentOffset().y, 50);
+    // A drag: the content follows the pointer, and no tap ends it.
+    auto taps = button->taps;
+    xdotool("mousemove --window " + xid + " 200 760 mousedown 1 mousemove --window " + xid + " 200 700 mousemove --window " + xid + " 200 640 mouseup 1");
+    EXPECT_EQ(grid->contentOffset().y, 170);
+    EXPECT_EQ(button->taps, taps);
+    // Over something that does not scroll, the wheel moves nothing.
+    xdotool("mousemove --window " + xid + " 200 100 click 5");
+    EXPECT_EQ(grid->contentOffset().y, 170);
 }
 
 } // namespace

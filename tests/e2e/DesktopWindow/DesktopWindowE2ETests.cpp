@@ -1,6 +1,7 @@
 // The app in its desktop window: started without --headless on a display
 // (Xvfb in CI), seen from the X server and driven with real X input.
 #include "AppProcess.h"
+#include "PrivateXServer.h"
 #include "QuillTest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using QuillTesting::AppProcess;
@@ -32,8 +34,10 @@ class DesktopWindowTest : public QuillTesting::QuillTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        // A display of our own: the window is at the top left, alone, with the focus.
+        xServer = std::make_unique<QuillTesting::PrivateXServer>();
+        if (!xServer->isRunning())
+            GTEST_SKIP() << "needs Xvfb";
         setenv("QUILLSCOPE_HOME", home().c_str(), 1);
         setenv("QUILLSCOPE_SOFTWARE_RENDERING", "1", 1);
         // A request to an app that has ended answers nothing instead of ending the test.
@@ -45,6 +49,14 @@ protected:
         auto app = AppProcess::launch(QUILLSCOPE_BINARY, arguments);
         EXPECT_TRUE(app);
         return app;
+    }
+
+    // A launch that stays on the still splash: no onboarding (its pages play video).
+    std::unique_ptr<AppProcess> launchStillWindow()
+    {
+        std::filesystem::create_directories(home() / "config");
+        std::ofstream(home() / "config" / "remote-config.json") << R"({"onboarding_enabled": false})";
+        return launchWindow();
     }
 
     // Asks "frames" until the window has drawn its first frame.
@@ -61,6 +73,8 @@ protected:
         }
         return std::nullopt;
     }
+
+    std::unique_ptr<QuillTesting::PrivateXServer> xServer;
 
     // The X window of the app's top-level window, found by the app's process id.
     static std::string windowId(const AppProcess& app)
@@ -99,7 +113,7 @@ TEST_F(DesktopWindowTest, OpensItsWindowWithTheAppsNameIdAndSize)
 
 TEST_F(DesktopWindowTest, AnIdleWindowDrawsNoFrames)
 {
-    auto app = launchWindow();
+    auto app = launchStillWindow();
     ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
     // Let the launch settle (remote configuration, first layout passes).
     app->request(R"({"cmd":"run","seconds":2})");
@@ -109,6 +123,42 @@ TEST_F(DesktopWindowTest, AnIdleWindowDrawsNoFrames)
     ASSERT_TRUE(before && after) << app->standardError();
     EXPECT_EQ((*after)["frames"], (*before)["frames"]);
     EXPECT_EQ((*after)["paints"], (*before)["paints"]);
+}
+
+TEST_F(DesktopWindowTest, TheAutomationScreenshotIsWhatTheXServerShows)
+{
+    auto app = launchStillWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    app->request(R"({"cmd":"run","seconds":2})");
+    auto shot = (home() / "channel.png").string();
+    auto answer = app->request(R"({"cmd":"screenshot","scale":1,"path":")" + shot + R"("})");
+    ASSERT_TRUE(answer && (*answer)["ok"] == Foundation::Value(true)) << app->standardError();
+    auto screen = (home() / "screen.png").string();
+    shell("import -window root -crop 390x844+0+0 +repage " + screen);
+    // ImageMagick counts the pixels that differ (on standard error).
+    auto differing = shell("compare -metric AE " + shot + " " + screen + " null: 2>&1");
+    EXPECT_EQ(differing, "0") << differing;
+}
+
+TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
+{
+    auto app = launchWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    auto id = windowId(*app);
+    ASSERT_FALSE(id.empty());
+    shell("xdotool windowsize --sync " + id + " 600 900");
+    Foundation::Value expected(Foundation::Value::Array { 0.0, 0.0, 600.0, 900.0 });
+    bool followed = false;
+    for (int i = 0; i < 50 && !followed; ++i) {
+        app->request(R"({"cmd":"run","seconds":0.1})");
+        auto dump = app->request(R"({"cmd":"dump"})");
+        auto* window = dump ? (*dump)["window"].asDictionary() : nullptr;
+        followed = window && window->at("frame") == expected;
+    }
+    EXPECT_TRUE(followed);
+    // The window manager is told the minimum size.
+    auto hints = shell("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 360 by 640"), std::string::npos) << hints;
 }
 
 TEST_F(DesktopWindowTest, HeadlessStaysHeadlessOnADisplay)
