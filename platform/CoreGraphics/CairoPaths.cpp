@@ -5,19 +5,26 @@
 
 namespace CoreGraphics {
 
-void addRoundedRectPath(cairo_t* cr, CGRect rect, CGFloat radius)
+void addRoundedRectPath(cairo_t* cr, CGRect rect, CGFloat radius, unsigned corners)
 {
     radius = std::min({ radius, rect.size.width / 2, rect.size.height / 2 });
-    if (radius <= 0) {
+    if (radius <= 0 || (corners & allCorners) == 0) {
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         return;
     }
     double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    // Each corner is an arc when it is rounded, else the square corner point.
+    auto corner = [&](unsigned bit, double cx, double cy, double squareX, double squareY, double from) {
+        if (corners & bit)
+            cairo_arc(cr, cx, cy, radius, from, from + M_PI / 2);
+        else
+            cairo_line_to(cr, squareX, squareY);
+    };
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    corner(2, x + w - radius, y + radius, x + w, y, -M_PI / 2);      // top right
+    corner(8, x + w - radius, y + h - radius, x + w, y + h, 0);      // bottom right
+    corner(4, x + radius, y + h - radius, x, y + h, M_PI / 2);       // bottom left
+    corner(1, x + radius, y + radius, x, y, M_PI);                   // top left
     cairo_close_path(cr);
 }
 

@@ -7,8 +7,12 @@
 
 namespace CoreGraphics {
 
-// Adds a rectangle with corners rounded by `radius` (capped at half the
+// The corners a rounded rectangle rounds, as bits (the same values as
+// QuartzCore's CACornerMask): top left, top right, bottom left, bottom right.
+inline constexpr unsigned allCorners = 15;
+
+// Adds a rectangle with `corners` rounded by `radius` (capped at half the
 // shorter side) as a new closed sub-path; a plain rectangle when radius <= 0.
-void addRoundedRectPath(cairo_t*, CGRect, CGFloat radius);
+void addRoundedRectPath(cairo_t*, CGRect, CGFloat radius, unsigned corners = allCorners);
 
 } // namespace CoreGraphics

@@ -96,18 +96,18 @@ void CALayer::renderInContext(CoreGraphics::CGContext& context) const
         CGRect shadow = area;
         shadow.origin.x += m_shadowOffset.width;
         shadow.origin.y += m_shadowOffset.height;
-        CoreGraphics::addRoundedRectPath(cr, shadow, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, shadow, m_cornerRadius, unsigned(m_maskedCorners));
         cairo_fill(cr);
         context.restoreGState();
     }
     if (m_masksToBounds) {
-        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius, unsigned(m_maskedCorners));
         cairo_clip(cr);
     }
     if (m_backgroundColor) {
         cairo_save(cr);
         cairo_set_source_rgba(cr, m_backgroundColor->red, m_backgroundColor->green, m_backgroundColor->blue, m_backgroundColor->alpha);
-        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius);
+        CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius, unsigned(m_maskedCorners));
         cairo_fill(cr);
         cairo_restore(cr);
     }
@@ -125,7 +125,7 @@ void CALayer::renderInContext(CoreGraphics::CGContext& context) const
         cairo_save(cr);
         cairo_set_source_rgba(cr, m_borderColor->red, m_borderColor->green, m_borderColor->blue, m_borderColor->alpha);
         cairo_set_line_width(cr, m_borderWidth);
-        CoreGraphics::addRoundedRectPath(cr, area.insetBy(m_borderWidth / 2, m_borderWidth / 2), std::max<CGFloat>(0, m_cornerRadius - m_borderWidth / 2));
+        CoreGraphics::addRoundedRectPath(cr, area.insetBy(m_borderWidth / 2, m_borderWidth / 2), std::max<CGFloat>(0, m_cornerRadius - m_borderWidth / 2), unsigned(m_maskedCorners));
         cairo_stroke(cr);
         cairo_restore(cr);
     }

@@ -30,6 +30,19 @@ using CoreGraphics::CGSize;
 
 class CALayer;
 
+// The corners that take a layer's cornerRadius (in the layer's coordinates,
+// the minimum-Y corners are the top ones).
+enum class CACornerMask : unsigned {
+    none = 0,
+    minXMinYCorner = 1u << 0,
+    maxXMinYCorner = 1u << 1,
+    minXMaxYCorner = 1u << 2,
+    maxXMaxYCorner = 1u << 3,
+    all = 15,
+};
+constexpr CACornerMask operator|(CACornerMask a, CACornerMask b) { return CACornerMask(unsigned(a) | unsigned(b)); }
+constexpr bool contains(CACornerMask mask, CACornerMask corner) { return (unsigned(mask) & unsigned(corner)) != 0; }
+
 class CALayerDelegate {
 public:
     virtual ~CALayerDelegate() = default;
@@ -64,6 +77,13 @@ public:
     void setBackgroundColor(std::optional<CGColor> color) { m_backgroundColor = color; }
     CGFloat cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(CGFloat radius) { m_cornerRadius = radius < 0 ? 0 : radius; }
+    // All four corners by default; the others stay square.
+    CACornerMask maskedCorners() const { return m_maskedCorners; }
+    void setMaskedCorners(CACornerMask corners) { m_maskedCorners = corners; }
+    // The mask layer (none by default). Kept for callers; renderInContext
+    // does not apply it.
+    const std::shared_ptr<CALayer>& mask() const { return m_mask; }
+    void setMask(std::shared_ptr<CALayer> mask) { m_mask = std::move(mask); }
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
     CGFloat borderWidth() const { return m_borderWidth; }
@@ -105,6 +125,8 @@ private:
     std::weak_ptr<CALayerDelegate> m_delegate;
     std::optional<CGColor> m_backgroundColor;
     CGFloat m_cornerRadius { 0 };
+    CACornerMask m_maskedCorners { CACornerMask::all };
+    std::shared_ptr<CALayer> m_mask;
     bool m_masksToBounds { false };
     CGFloat m_borderWidth { 0 };
     std::optional<CGColor> m_borderColor;

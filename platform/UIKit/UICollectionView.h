@@ -163,6 +163,11 @@ public:
     CGSize contentSize();
     UIEdgeInsets contentInset() const { return m_contentInset; }
     void setContentInset(UIEdgeInsets insets);
+    // Whether the scroll indicators show while scrolling (both by default).
+    bool showsHorizontalScrollIndicator() const { return m_showsHorizontalScrollIndicator; }
+    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontalScrollIndicator = shows; }
+    bool showsVerticalScrollIndicator() const { return m_showsVerticalScrollIndicator; }
+    void setShowsVerticalScrollIndicator(bool shows) { m_showsVerticalScrollIndicator = shows; }
 
     void layoutSubviews() override;
     void automationProperties(Foundation::Value::Dictionary& into) const override;
@@ -197,6 +202,8 @@ private:
     CGSize m_preparedSize { -1, -1 };
     std::map<std::string, Registration> m_supplementaryRegistrations; // by "<kind>/<identifier>"
     UIEdgeInsets m_contentInset;
+    bool m_showsHorizontalScrollIndicator { true };
+    bool m_showsVerticalScrollIndicator { true };
     bool m_allowsSelection { true };
     bool m_allowsMultipleSelection { false };
 };

@@ -78,6 +78,9 @@ public:
     bool getWhite(CGFloat* white, CGFloat* alpha) const;
 
     UIColor withAlphaComponent(CGFloat alpha) const;
+    // Makes this the fill colour of the current image context (UIGraphics.h;
+    // nothing without one). Defined in UIGraphics.cpp.
+    void setFill() const;
 
     CGColor cgColor() const;
     std::optional<CGColor> deviceRGBColor() const;

@@ -1,4 +1,5 @@
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIColor.h"
 
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
@@ -59,6 +60,18 @@ CoreGraphics::CGContext* UIGraphicsGetCurrentContext()
 {
     auto& entries = stack();
     return entries.empty() ? nullptr : entries.back().context;
+}
+
+void UIColor::setFill() const
+{
+    if (auto* context = UIGraphicsGetCurrentContext())
+        context->setFillColor(cgColor());
+}
+
+void UIRectFill(CoreGraphics::CGRect rect)
+{
+    if (auto* context = UIGraphicsGetCurrentContext())
+        context->fill(rect);
 }
 
 std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext()

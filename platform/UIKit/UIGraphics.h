@@ -32,6 +32,10 @@ CoreGraphics::CGContext* UIGraphicsGetCurrentContext();
 std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext();
 void UIGraphicsEndImageContext();
 
+// Fills `rect` (points) of the current context with its fill colour
+// (UIColor::setFill); nothing without a current context.
+void UIRectFill(CoreGraphics::CGRect rect);
+
 // Makes `context` current (for drawing code handed a context) until popped.
 void UIGraphicsPushContext(CoreGraphics::CGContext& context);
 void UIGraphicsPopContext();

@@ -125,6 +125,19 @@ std::shared_ptr<UIImage> UIImage::named(const std::string& name, const Foundatio
     return named(name, bundle.resourcePath());
 }
 
+std::shared_ptr<UIImage> UIImage::named(const std::string& name, const Foundation::Bundle* bundle,
+    std::shared_ptr<const UIImageConfiguration> configuration)
+{
+    auto image = bundle ? named(name, *bundle) : named(name);
+    if (image && configuration) {
+        auto configured = create(image->m_cgImage, image->m_scale, image->m_orientation);
+        configured->m_renderingMode = image->m_renderingMode;
+        configured->m_configuration = std::move(configuration);
+        return configured;
+    }
+    return image;
+}
+
 std::shared_ptr<UIImage> UIImage::named(const std::string& name, const std::filesystem::path& folder)
 {
     auto found = imagePath(name, folder);
@@ -160,6 +173,7 @@ std::shared_ptr<UIImage> UIImage::withRenderingMode(UIImageRenderingMode mode) c
 {
     auto image = create(m_cgImage, m_scale, m_orientation);
     image->m_renderingMode = mode;
+    image->m_configuration = m_configuration;
     return image;
 }
 

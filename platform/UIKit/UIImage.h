@@ -15,6 +15,7 @@
 #include "CoreGraphics/CGAffineTransform.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGImage.h"
+#include "UIKit/UIImageConfiguration.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Value.h"
 #include "CoreGraphics/Geometry.h"
@@ -53,6 +54,10 @@ public:
     static std::shared_ptr<UIImage> named(const std::string& name);
     // The same, looked up in the given bundle.
     static std::shared_ptr<UIImage> named(const std::string& name, const Foundation::Bundle&);
+    // imageNamed:inBundle:withConfiguration: (the main bundle when none); the
+    // image keeps the configuration it was asked for.
+    static std::shared_ptr<UIImage> named(const std::string& name, const Foundation::Bundle* bundle,
+        std::shared_ptr<const UIImageConfiguration> configuration);
     // The same, looked up in the given resources folder.
     static std::shared_ptr<UIImage> named(const std::string& name, const std::filesystem::path& resourcesFolder);
     // "<folder>/Images/<name>@<s>x.png" for s = 3, 2, then "<name>.png" (scale
@@ -63,6 +68,7 @@ public:
     CGFloat scale() const { return m_scale; }
     UIImageOrientation imageOrientation() const { return m_orientation; }
     UIImageRenderingMode renderingMode() const { return m_renderingMode; }
+    const std::shared_ptr<const UIImageConfiguration>& configuration() const { return m_configuration; }
     // The size in points, as shown (orientation applied).
     CGSize size() const;
 
@@ -85,6 +91,7 @@ private:
     CGFloat m_scale { 1 };
     UIImageOrientation m_orientation { UIImageOrientation::up };
     UIImageRenderingMode m_renderingMode { UIImageRenderingMode::automatic };
+    std::shared_ptr<const UIImageConfiguration> m_configuration;
 };
 
 // The image as JPEG at a compression quality 0...1 (1 best); none when the

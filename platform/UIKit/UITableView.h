@@ -106,6 +106,17 @@ public:
     CGPoint contentOffset() const { return bounds().origin; }
     void setContentOffset(CGPoint offset);
     CGSize contentSize();
+    // Whether the scroll indicators show while scrolling (both by default).
+    bool showsHorizontalScrollIndicator() const { return m_showsHorizontalScrollIndicator; }
+    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontalScrollIndicator = shows; }
+    bool showsVerticalScrollIndicator() const { return m_showsVerticalScrollIndicator; }
+    void setShowsVerticalScrollIndicator(bool shows) { m_showsVerticalScrollIndicator = shows; }
+    // The lines between rows: their inset and colour (kept for drawing; the
+    // table draws no separators yet).
+    UIEdgeInsets separatorInset() const { return m_separatorInset; }
+    void setSeparatorInset(UIEdgeInsets insets) { m_separatorInset = insets; }
+    const std::optional<UIColor>& separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(std::optional<UIColor> color) { m_separatorColor = std::move(color); }
 
     void layoutSubviews() override;
     void automationProperties(Foundation::Value::Dictionary& into) const override;
@@ -138,6 +149,10 @@ private:
     std::map<IndexPath, CGRect> m_rowFrames;
     std::vector<long> m_counts;
     CGFloat m_contentHeight { 0 };
+    bool m_showsHorizontalScrollIndicator { true };
+    bool m_showsVerticalScrollIndicator { true };
+    UIEdgeInsets m_separatorInset { 0, 16, 0, 0 };
+    std::optional<UIColor> m_separatorColor { UIColor(0.24, 0.24, 0.26, 0.29) };
     bool m_rowsValid { false };
     bool m_reloadPending { false };
     std::optional<IndexPath> m_selected;

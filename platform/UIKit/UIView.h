@@ -18,6 +18,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Value.h"
 #include "UIKit/NSLayoutAnchor.h"
+#include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGeometry.h"
 #include "UIKit/UIResponder.h"

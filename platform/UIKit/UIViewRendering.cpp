@@ -17,10 +17,10 @@ namespace UIKit {
 
 namespace {
 
-void paintBackground(cairo_t* cr, const UIColor& colour, CGRect area, CGFloat radius)
+void paintBackground(cairo_t* cr, const UIColor& colour, CGRect area, CGFloat radius, unsigned corners)
 {
     cairo_save(cr);
-    CoreGraphics::addRoundedRectPath(cr, area, radius);
+    CoreGraphics::addRoundedRectPath(cr, area, radius, corners);
     if (colour.kind() == UIColor::Kind::Pattern) {
         auto image = colour.patternImage();
         auto bitmap = image ? image->cgImage() : nullptr;
@@ -58,11 +58,11 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
         cairo_push_group(cr);
     context.translateBy(-bounds.origin.x, -bounds.origin.y);
     if (view.clipsToBounds() || layer->masksToBounds()) {
-        CoreGraphics::addRoundedRectPath(cr, bounds, layer->cornerRadius());
+        CoreGraphics::addRoundedRectPath(cr, bounds, layer->cornerRadius(), unsigned(layer->maskedCorners()));
         cairo_clip(cr);
     }
     if (view.backgroundColor())
-        paintBackground(cr, *view.backgroundColor(), bounds, layer->cornerRadius());
+        paintBackground(cr, *view.backgroundColor(), bounds, layer->cornerRadius(), unsigned(layer->maskedCorners()));
 
     context.saveGState();
     UIGraphicsPushContext(context);
@@ -90,7 +90,7 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
         cairo_save(cr);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
         cairo_set_line_width(cr, w);
-        CoreGraphics::addRoundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max<CGFloat>(0, layer->cornerRadius() - w / 2));
+        CoreGraphics::addRoundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max<CGFloat>(0, layer->cornerRadius() - w / 2), unsigned(layer->maskedCorners()));
         cairo_stroke(cr);
         cairo_restore(cr);
     }

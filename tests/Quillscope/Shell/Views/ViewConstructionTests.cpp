@@ -1,0 +1,275 @@
+#include "Shell/BaseViewController.h"
+#include "Shell/CodeBuiltControllers.h"
+#include "Shell/ReusableRegistration.h"
+#include "Shell/UIViewLayout.h"
+#include "Shell/ViewCodableViews.h"
+#include "Shell/ViewCode.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "QuillTest.h"
+
+#include <string>
+#include <vector>
+
+using namespace Quillscope;
+using UIKit::CGRect;
+
+namespace {
+
+class ViewConstructionTest : public QuillTesting::QuillTest { };
+
+std::vector<std::string> steps;
+
+// Supplies only the first two steps.
+struct TwoSteps : ViewCode {
+    void buildViewHierarchy() override { steps.push_back("build"); }
+    void setupConstraints() override { steps.push_back("constraints"); }
+};
+struct ThreeSteps : TwoSteps {
+    void setupAdditionalConfiguration() override { steps.push_back("configure"); }
+};
+
+class ProfileView : public ViewCodableView {
+public:
+    static std::shared_ptr<ProfileView> create(CGRect frame = {})
+    {
+        auto view = built(new ProfileView(frame));
+        steps.push_back("initialiser continues");
+        return view;
+    }
+    std::shared_ptr<UIView> title = UIView::create();
+    void buildViewHierarchy() override
+    {
+        steps.push_back("build");
+        contentView()->addSubview(title);
+    }
+    void setupConstraints() override
+    {
+        steps.push_back("constraints");
+        fillSuperview(*title, 8);
+    }
+    void setupAdditionalConfiguration() override { steps.push_back("configure"); }
+
+protected:
+    using ViewCodableView::ViewCodableView;
+};
+
+class ProfileCell : public ViewCodableCollectionViewCell {
+public:
+    static std::shared_ptr<ProfileCell> create(CGRect frame = {}) { return built(new ProfileCell(frame)); }
+
+protected:
+    using ViewCodableCollectionViewCell::ViewCodableCollectionViewCell;
+};
+class SpecialProfileCell : public ProfileCell {
+public:
+    static std::shared_ptr<SpecialProfileCell> create(CGRect frame = {}) { return built(new SpecialProfileCell(frame)); }
+
+protected:
+    using ProfileCell::ProfileCell;
+};
+namespace Other {
+class ProfileCell : public UIKit::UICollectionViewCell, public Reusable {
+public:
+    static std::shared_ptr<ProfileCell> create(CGRect frame = {}) { return std::shared_ptr<ProfileCell>(new ProfileCell(frame)); }
+
+protected:
+    using UICollectionViewCell::UICollectionViewCell;
+};
+} // namespace Other
+
+class RowCell : public ViewCodableTableViewCell {
+public:
+    static std::shared_ptr<RowCell> create(CGRect frame = {}) { return built(new RowCell(frame)); }
+
+protected:
+    using ViewCodableTableViewCell::ViewCodableTableViewCell;
+};
+
+class SectionHeader : public UIKit::UITableViewHeaderFooterView, public Reusable {
+public:
+    static std::shared_ptr<SectionHeader> create(CGRect frame = {}) { return std::shared_ptr<SectionHeader>(new SectionHeader(frame)); }
+
+protected:
+    using UITableViewHeaderFooterView::UITableViewHeaderFooterView;
+};
+class OtherHeader : public UIKit::UITableViewHeaderFooterView {
+public:
+    static std::shared_ptr<OtherHeader> create(CGRect frame = {}) { return std::shared_ptr<OtherHeader>(new OtherHeader(frame)); }
+
+protected:
+    using UITableViewHeaderFooterView::UITableViewHeaderFooterView;
+};
+
+// Adopts the data source only.
+class PhotoGrid : public VerticalCollectionViewController, public UIKit::UICollectionViewDataSource {
+public:
+    static std::shared_ptr<PhotoGrid> create() { return std::shared_ptr<PhotoGrid>(new PhotoGrid); }
+    long numberOfItemsInSection(UIKit::UICollectionView&, long) override { return 0; }
+    std::shared_ptr<UIKit::UICollectionViewCell> cellForItemAt(UIKit::UICollectionView&, const UIKit::IndexPath&) override { return nullptr; }
+    void setupAdditionalConfiguration() override { configured = true; }
+    bool configured = false;
+};
+
+} // namespace
+
+TEST_F(ViewConstructionTest, SetupViewRunsTheStepsInOrderEachTheAdoptersOwn)
+{
+    steps.clear();
+    TwoSteps two;
+    two.setupView();
+    EXPECT_EQ(steps, (std::vector<std::string> { "build", "constraints" }));
+    steps.clear();
+    ThreeSteps three;
+    static_cast<ViewCode&>(three).setupView();
+    EXPECT_EQ(steps, (std::vector<std::string> { "build", "constraints", "configure" }));
+}
+
+TEST_F(ViewConstructionTest, ACodeBuiltViewRunsASubclassesStepsBeforeItsInitialiserGoesOn)
+{
+    steps.clear();
+    auto view = ProfileView::create(CGRect::make(0, 0, 200, 100));
+    EXPECT_EQ(steps, (std::vector<std::string> { "build", "constraints", "initialiser continues" }));
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->title->frame(), CGRect::make(8, 8, 184, 84));
+}
+
+TEST_F(ViewConstructionTest, ReuseIdentifiersAreTheClassesOwnNames)
+{
+    EXPECT_EQ(reuseIdentifier<ProfileCell>(), "ProfileCell");
+    EXPECT_EQ(reuseIdentifier<SpecialProfileCell>(), "SpecialProfileCell");
+    EXPECT_EQ(reuseIdentifier<Other::ProfileCell>(), "ProfileCell");
+    EXPECT_EQ(reuseIdentifier<RowCell>(), "RowCell");
+}
+
+TEST_F(ViewConstructionTest, CellsAreRegisteredAndDequeuedByTheirClass)
+{
+    auto collection = UIKit::UICollectionView::create(CGRect::make(0, 0, 300, 300));
+    registerCell<ProfileCell>(*collection);
+    auto cell = dequeueCell<ProfileCell>(*collection, UIKit::IndexPath { 0, 0 });
+    ASSERT_NE(cell, nullptr);
+
+    // Registered as a subclass, dequeued as the class: fine.
+    collection->registerClass<SpecialProfileCell>(reuseIdentifier<ProfileCell>());
+    EXPECT_NE(std::dynamic_pointer_cast<SpecialProfileCell>(dequeueCell<ProfileCell>(*collection, UIKit::IndexPath { 0, 1 })), nullptr);
+
+    auto table = UIKit::UITableView::create(CGRect::make(0, 0, 300, 300));
+    registerCell<RowCell>(*table);
+    EXPECT_NE(dequeueCell<RowCell>(*table, UIKit::IndexPath { 0, 0 }), nullptr);
+    EXPECT_EQ(dequeueHeaderFooterView<SectionHeader>(*table), nullptr);
+    registerHeaderFooterView<SectionHeader>(*table);
+    EXPECT_NE(dequeueHeaderFooterView<SectionHeader>(*table), nullptr);
+}
+
+TEST_F(ViewConstructionTest, ADequeuedViewOfAnotherClassStopsTheAppNamingTheClass)
+{
+    auto collection = UIKit::UICollectionView::create(CGRect::make(0, 0, 300, 300));
+    collection->registerClass<Other::ProfileCell>("ProfileCell");
+    EXPECT_DEATH(dequeueCell<ProfileCell>(*collection, UIKit::IndexPath { 0, 0 }),
+        "Failed to dequeue a cell with identifier ProfileCell matching type ProfileCell\\. Check that the reuseIdentifier "
+        "is set properly in your XIB/Storyboard and that you registered the cell beforehand");
+
+    collection->registerClass<ProfileCell>("SpecialProfileCell"); // a superclass under the subclass's name
+    EXPECT_DEATH(dequeueCell<SpecialProfileCell>(*collection, UIKit::IndexPath { 0, 0 }),
+        "Failed to dequeue a cell with identifier SpecialProfileCell matching type SpecialProfileCell");
+
+    collection->registerClassForSupplementaryView<Other::ProfileCell>("header", "ProfileCell");
+    EXPECT_DEATH(dequeueSupplementaryView<ProfileCell>(*collection, "header", UIKit::IndexPath { 0, 0 }),
+        "Failed to dequeue a supplementary view with identifier ProfileCell .* and that you registered the supplementary view beforehand");
+
+    auto table = UIKit::UITableView::create();
+    table->registerClassForHeaderFooterView<OtherHeader>("SectionHeader");
+    EXPECT_DEATH(dequeueHeaderFooterView<SectionHeader>(*table),
+        "Failed to dequeue a header/footer with identifier SectionHeader matching type SectionHeader\\. .*and that you "
+        "registered the header/footer beforehand");
+}
+
+TEST_F(ViewConstructionTest, CodeBuiltViewsRefuseToComeFromANib)
+{
+    for (auto* name : { "ViewCodableView", "ViewCodableTableViewCell", "ViewCodableCollectionViewCell", "BaseViewController" }) {
+        auto nib = UIKit::UINib::createWithXML("Decoded", std::string("<nib><object class=\"") + name + "\" id=\"a\"/></nib>");
+        EXPECT_DEATH(nib->instantiate(), "init\\(coder:\\) has not been implemented") << name;
+    }
+}
+
+TEST_F(ViewConstructionTest, ACollectionControllerBuildsWiresAndPinsItsCollectionView)
+{
+    auto grid = PhotoGrid::create();
+    auto collection = grid->collectionView();
+    EXPECT_EQ(grid->collectionView(), collection); // built once
+    EXPECT_EQ(collection->dataSource().get(), static_cast<UIKit::UICollectionViewDataSource*>(grid.get()));
+    EXPECT_EQ(collection->delegate(), nullptr);
+    EXPECT_FALSE(collection->showsHorizontalScrollIndicator());
+    EXPECT_TRUE(collection->showsVerticalScrollIndicator());
+    EXPECT_EQ(collection->backgroundColor(), UIKit::UIColor::clear());
+
+    auto window = UIKit::UIWindow::create(UIKit::UIScreen::main().bounds());
+    window->setRootViewController(grid);
+    window->makeKeyAndVisible();
+    advance(0);
+    EXPECT_TRUE(grid->configured);
+    EXPECT_EQ(collection->superview(), grid->view());
+    EXPECT_EQ(collection->frame(), grid->view()->bounds());
+    EXPECT_NE(topConstraint(*collection), nullptr);
+
+    auto horizontal = HorizontalCollectionViewController::create();
+    auto layout = std::dynamic_pointer_cast<UIKit::UICollectionViewFlowLayout>(horizontal->collectionView()->collectionViewLayout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->scrollDirection(), UIKit::UICollectionViewScrollDirection::horizontal);
+
+    // Assigned before the view loads: that one is added and pinned, and nothing is built.
+    auto table = ViewCodableTableViewController::create();
+    auto own = UIKit::UITableView::create();
+    table->setTableView(own);
+    table->view()->setFrame(CGRect::make(0, 0, 200, 300));
+    table->view()->layoutIfNeeded();
+    EXPECT_EQ(table->tableView(), own);
+    EXPECT_EQ(own->superview(), table->view());
+    EXPECT_EQ(own->frame(), CGRect::make(0, 0, 200, 300));
+
+    auto built = ViewCodableTableViewController::create()->tableView();
+    EXPECT_EQ(built->separatorInset(), UIKit::UIEdgeInsets::zero());
+    EXPECT_EQ(built->separatorColor(), UIKit::UIColor::clear());
+    EXPECT_FALSE(built->showsHorizontalScrollIndicator());
+}
+
+TEST_F(ViewConstructionTest, BaseControllerShowsCloseWhenPresentedAtTheRootAndBackWhenPushed)
+{
+    auto presenter = UIKit::UIViewController::create();
+    auto window = UIKit::UIWindow::create(UIKit::UIScreen::main().bounds());
+    window->setRootViewController(presenter);
+    window->makeKeyAndVisible();
+
+    auto root = BaseViewController::create();
+    auto navigation = UIKit::UINavigationController::create(root);
+    presenter->present(navigation, UIKit::Animated::Yes);
+    EXPECT_EQ(root->navigationItem()->rightBarButtonItem(), root->closeButton());
+    EXPECT_EQ(root->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_EQ(root->closeButton()->systemItem(), UIKit::UIBarButtonItem::SystemItem::close);
+
+    auto pushed = BaseViewController::create();
+    navigation->pushViewController(pushed, UIKit::Animated::No);
+    EXPECT_EQ(pushed->navigationItem()->leftBarButtonItem(), pushed->backButton());
+    EXPECT_EQ(pushed->navigationItem()->rightBarButtonItem(), nullptr);
+    pushed->back();
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    root->close();
+    advance(1);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+
+    // Root of a navigation controller that is not presented: neither button.
+    auto plain = BaseViewController::create();
+    auto stack = UIKit::UINavigationController::create(plain);
+    plain->view();
+    EXPECT_EQ(plain->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_EQ(plain->navigationItem()->leftBarButtonItem(), nullptr);
+
+    // Outside a navigation controller back does nothing.
+    auto alone = BaseViewController::create();
+    alone->back();
+}
