@@ -7,9 +7,14 @@ using UIKit::NSLayoutConstraint;
 
 void loadNibContent(UIKit::UIView& owner)
 {
+    // The run-time class's nib: a subclass loads the nib named after itself.
+    loadNibContent(owner, *UIKit::UINib::create(owner.className()));
+}
+
+void loadNibContent(UIKit::UIView& owner, const UIKit::UINib& nib)
+{
     auto self = std::static_pointer_cast<UIKit::UIView>(owner.shared_from_this());
-    auto nib = UIKit::UINib::create(owner.className());
-    for (auto& object : nib->instantiate(UIKit::AnyObject(self))) {
+    for (auto& object : nib.instantiate(UIKit::AnyObject(self))) {
         auto view = object.as<UIKit::UIView>();
         if (!view)
             continue;

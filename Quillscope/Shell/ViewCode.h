@@ -101,5 +101,7 @@ std::shared_ptr<T> loadFromNib()
 // trailing), and the nib's owner connections land on the view itself. Every
 // call adds a further copy; objects that are not views are skipped.
 void loadNibContent(UIKit::UIView&);
+// The same with a given nib.
+void loadNibContent(UIKit::UIView&, const UIKit::UINib&);
 
 } // namespace Quillscope

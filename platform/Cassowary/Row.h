@@ -17,7 +17,8 @@ using Symbol = std::uint32_t;
 inline constexpr double nearZeroTolerance = 1.0e-8;
 inline bool nearZero(double value) { return std::fabs(value) < nearZeroTolerance; }
 
-struct Cell {
+// Packed to 12 bytes: long rows are most of a large solver's memory.
+struct __attribute__((packed, aligned(4))) Cell {
     Symbol symbol;
     double coefficient;
 };
@@ -60,8 +61,17 @@ void Row::addRow(const Row& other, double factor, std::vector<Cell>& scratch, Ch
     m_constant += other.m_constant * factor;
     if (other.m_cells.empty())
         return;
+    if (other.m_cells.size() * 8 < m_cells.size()) {
+        // A few cells into a long row: insert them in place rather than copy the row.
+        for (auto& cell : other.m_cells) {
+            if (int change = add(cell.symbol, cell.coefficient * factor))
+                changed(cell.symbol, change > 0);
+        }
+        return;
+    }
     scratch.clear();
-    scratch.reserve(m_cells.size() + other.m_cells.size());
+    // A little room left over: a cell or two is often added right after a merge.
+    scratch.reserve(m_cells.size() + other.m_cells.size() + 2);
     auto mine = m_cells.begin(), mineEnd = m_cells.end();
     auto theirs = other.m_cells.begin(), theirsEnd = other.m_cells.end();
     while (mine != mineEnd || theirs != theirsEnd) {

@@ -90,10 +90,24 @@ void Solver::removeFromColumn(Symbol column, Symbol basic)
     }
 }
 
+std::vector<Symbol> Solver::rowsHolding(Symbol symbol) const
+{
+    if (hasColumn(symbol))
+        return m_columns[symbol];
+    std::vector<Symbol> holders;
+    for (Symbol basic = 0; basic < m_rows.size(); ++basic) {
+        if (m_rows[basic] && m_rows[basic]->coefficientFor(symbol) != 0)
+            holders.push_back(basic);
+    }
+    return holders;
+}
+
 void Solver::insertRow(Symbol basic, Row&& row)
 {
-    for (auto& cell : row.cells())
-        m_columns[cell.symbol].push_back(basic);
+    for (auto& cell : row.cells()) {
+        if (hasColumn(cell.symbol))
+            m_columns[cell.symbol].push_back(basic);
+    }
     m_rows[basic] = std::make_unique<Row>(std::move(row));
 }
 
@@ -101,8 +115,10 @@ std::unique_ptr<Row> Solver::takeRow(Symbol basic)
 {
     auto row = std::move(m_rows[basic]);
     if (row) {
-        for (auto& cell : row->cells())
-            removeFromColumn(cell.symbol, basic);
+        for (auto& cell : row->cells()) {
+            if (hasColumn(cell.symbol))
+                removeFromColumn(cell.symbol, basic);
+        }
     }
     return row;
 }
@@ -111,12 +127,14 @@ void Solver::substitute(Symbol symbol, const Row& row)
 {
     // Every row holding the symbol gets the symbol replaced by `row`; the
     // symbol leaves them all, so its column empties.
-    auto holders = std::move(m_columns[symbol]);
+    auto holders = rowsHolding(symbol);
     m_columns[symbol].clear();
     for (Symbol basic : holders) {
         Row& target = *m_rows[basic];
         double coefficient = target.remove(symbol);
         target.addRow(row, coefficient, m_scratch, [&](Symbol changed, bool entered) {
+            if (!hasColumn(changed))
+                return;
             if (entered)
                 m_columns[changed].push_back(basic);
             else
@@ -345,7 +363,7 @@ Symbol Solver::markerLeavingRow(Symbol marker) const
     constexpr double infinity = std::numeric_limits<double>::infinity();
     double negativeRatio = infinity, positiveRatio = infinity;
     Symbol negative = invalidSymbol, positive = invalidSymbol, external = invalidSymbol;
-    for (Symbol basic : m_columns[marker]) {
+    for (Symbol basic : rowsHolding(marker)) {
         const Row& row = *m_rows[basic];
         double coefficient = row.coefficientFor(marker);
         if (!isRestricted(basic)) {
@@ -509,7 +527,7 @@ void Solver::shiftConstant(const Tag& tag, double delta)
         return;
     }
     double shift = delta / tag.markerCoefficient;
-    for (Symbol basic : m_columns[tag.marker]) {
+    for (Symbol basic : rowsHolding(tag.marker)) {
         Row& row = *m_rows[basic];
         row.addToConstant(row.coefficientFor(tag.marker) * shift);
         if (isRestricted(basic) && row.constant() < 0)

@@ -15,7 +15,11 @@
 //
 // Beyond the paper's tableau, the solver keeps a column index (for each
 // symbol, the rows that hold it), so substituting a symbol and choosing a
-// pivot row touch only the rows involved rather than every row.
+// pivot row touch only the rows involved rather than every row. Dummy
+// symbols (the markers of required equalities) are left out of it: they fill
+// the rows of long chains of constraints, are never pivoted on by the
+// simplex, and the rare operations that need their rows (removing or
+// changing a required equality) look through all rows instead.
 #pragma once
 
 #include "Cassowary/Constraint.h"
@@ -122,6 +126,9 @@ private:
     std::unique_ptr<Row> takeRow(Symbol basic);
     void substitute(Symbol, const Row&);
     void removeFromColumn(Symbol column, Symbol basic);
+    bool hasColumn(Symbol symbol) const { return m_kinds[symbol] != Kind::dummy; }
+    // The basic symbols whose rows hold `symbol` (a copy: callers change rows).
+    std::vector<Symbol> rowsHolding(Symbol) const;
 
     std::unordered_map<const void*, ConstraintRecord> m_constraints;
     std::unordered_map<const void*, Constraint> m_edits;
