@@ -203,13 +203,19 @@ private:
                 auto subscription = weakSubscription.lock();
                 return subscription && !subscription->isCancelled();
             };
+            // What arrives after the cancellation is dropped here already; what
+            // is queued when it comes is dropped on delivery.
             upstream.subscribe({ [schedule, live, receiveValue = std::move(downstream.receiveValue)](Output value) {
+                                    if (!live())
+                                        return;
                                     schedule([live, receiveValue, value = std::move(value)]() mutable {
                                         if (live())
                                             receiveValue(std::move(value));
                                     });
                                 },
                                  [schedule, live, receiveCompletion = std::move(downstream.receiveCompletion)](Completion completion) {
+                                     if (!live())
+                                         return;
                                      schedule([live, receiveCompletion, completion = std::move(completion)]() mutable {
                                          if (live())
                                              receiveCompletion(std::move(completion));

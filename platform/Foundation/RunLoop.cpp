@@ -99,8 +99,12 @@ RunLoop::EntryID RunLoop::schedule(TimePoint when, Function function)
         id = m_nextID++;
         m_entries.emplace(Key { when, id }, std::move(function));
         m_whenByID.emplace(id, when);
+        // Under the lock: the main thread cannot take the entry, run it and
+        // (at exit) destroy the loop while another thread is still notifying.
+        m_condition.notify_all();
     }
-    wakeUp();
+    if (m_glibSource)
+        updateGLibReadyTime();
     return id;
 }
 
