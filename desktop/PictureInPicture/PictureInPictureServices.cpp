@@ -1,6 +1,9 @@
 #include "PictureInPicture/PictureInPictureServices.h"
 
+#include "Host/WebViewHosting.h"
+#include "PictureInPicture/PageVideoPresenter.h"
 #include "PictureInPicture/PictureInPictureWindowHost.h"
+#include "Services/ImagePickerFileChooser.h"
 #include "UIKit/HostAutomationChannel.h"
 
 #include <chrono>
@@ -11,6 +14,19 @@ namespace {
 
 struct Installed {
     std::shared_ptr<PictureInPictureWindowHost> windowHost;
+    std::shared_ptr<PageVideoPresenter> pageVideo;
+};
+
+// Page video borrows the web view's widget from the app window.
+class AppWindowPlacement final : public PageVideoPresenter::WebViewPlacement {
+public:
+    GtkWidget* borrow(WebKit::WKWebView& webView) override { return WebViewHosting::borrow(webView); }
+    void giveBack(WebKit::WKWebView& webView) override { WebViewHosting::giveBack(webView); }
+    void showApp() override
+    {
+        if (GtkWindow* window = WebViewHosting::appWindow())
+            gtk_window_present(window);
+    }
 };
 
 Installed& installed()
@@ -51,12 +67,17 @@ void install(GtkWindow* appWindow, UIKit::AutomationChannel* automation)
         if (appWindow)
             gtk_window_present(appWindow);
     });
+    state.pageVideo = PageVideoPresenter::create(std::make_shared<AppWindowPlacement>());
+    WebKit::PictureInPicturePresenter::setShared(state.pageVideo);
+    ImagePickerFileChooser::install(appWindow);
     if (automation) {
         automation->registerCommand("pip", [](const UIKit::AutomationChannel::Request&) -> Foundation::Result<UIKit::AutomationChannel::Answer> {
             Foundation::Value::Array windows;
             if (auto& host = installed().windowHost)
                 for (auto* window : host->windows())
                     windows.push_back(describe(*window));
+            if (auto& pageVideo = installed().pageVideo; pageVideo && pageVideo->window())
+                windows.push_back(describe(*pageVideo->window()));
             return UIKit::AutomationChannel::Answer { { "windows", std::move(windows) } };
         });
     }
@@ -67,6 +88,11 @@ void uninstall()
     auto& state = installed();
     if (state.windowHost)
         AVKit::AVPictureInPictureController::setHost(nullptr);
+    if (state.pageVideo) {
+        state.pageVideo->stop();
+        WebKit::PictureInPicturePresenter::setShared(nullptr);
+    }
+    ImagePickerFileChooser::uninstall();
     state = {};
 }
 

@@ -3,6 +3,9 @@
 // window is open, and uninstall() when the app ends):
 //  - PictureInPictureWindowHost as AVPictureInPictureController's host, whose
 //    "back to the app" control brings the app window forward;
+//  - PageVideoPresenter as the presenter of page video, lending web views
+//    out of the app window (WebViewHosting);
+//  - the image picker's file chooser (Services/ImagePickerFileChooser);
 //  - the automation command "pip", which describes the floating windows open
 //    now: [{"x","y","width","height" (points), "pixelWidth","pixelHeight",
 //    "keptAbove", "framesShown", "firstPaintSeconds" (from the window's

@@ -10,6 +10,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <map>
 
 namespace Desktop {
@@ -44,6 +45,15 @@ constexpr const char* s_presentationPageScript = R"JS((function () {
         configurable: true, writable: true, enumerable: true,
         value: function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; }
     });
+    if (!('requestPictureInPicture' in HTMLVideoElement.prototype)) {
+        Object.defineProperty(HTMLVideoElement.prototype, 'requestPictureInPicture', {
+            configurable: true, writable: true, enumerable: true,
+            value: function requestPictureInPicture() {
+                this.dispatchEvent(new EventType(eventName, { detail: 'picture-in-picture' }));
+                return Promise.resolve();
+            }
+        });
+    }
     Object.defineProperty(HTMLVideoElement.prototype, 'webkitPresentationMode', {
         configurable: true, enumerable: true,
         get: function () { return 'inline'; }
@@ -61,6 +71,8 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
         if (!(video instanceof HTMLVideoElement) || video.ownerDocument !== document)
             return;
         var mode = typeof event.detail === 'string' ? event.detail : '';
+        if (mode === 'picture-in-picture')
+            window.__quillscopePresentationVideo = video; // for the host's fullscreen request
         handler.postMessage({
             mode: mode,
             source: String(video.currentSrc || video.getAttribute('src') || ''),
@@ -371,6 +383,45 @@ private:
     std::map<std::string, gulong> m_handlerSignals;
 };
 
+// Run in the host world: the video of the last picture-in-picture request
+// becomes the page's fullscreen element; answers its size, or null.
+constexpr const char* s_enterPresentationFullscreen = R"JS((function () {
+    var video = window.__quillscopePresentationVideo;
+    if (!(video instanceof HTMLVideoElement) || !video.isConnected)
+        return null;
+    var request = video.requestFullscreen || video.webkitRequestFullscreen;
+    if (!request)
+        return null;
+    var started = request.call(video);
+    if (started && started.catch)
+        started.catch(function () { });
+    return [video.videoWidth || 0, video.videoHeight || 0];
+})())JS";
+
+constexpr const char* s_exitFullscreen = R"JS((function () {
+    var exit = document.exitFullscreen || document.webkitExitFullscreen;
+    if ((document.fullscreenElement || document.webkitFullscreenElement) && exit) {
+        var done = exit.call(document);
+        if (done && done.catch)
+            done.catch(function () { });
+    }
+})())JS";
+
+void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
+{
+    auto* context = new std::function<void(JSCValue*)>(std::move(completion));
+    webkit_web_view_evaluate_javascript(view, script, -1, s_hostWorld, nullptr, nullptr,
+        +[](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(JSCValue*)>> completion(static_cast<std::function<void(JSCValue*)>*>(data));
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
+            if (*completion)
+                (*completion)(value);
+            if (value)
+                g_object_unref(value);
+        },
+        context);
+}
+
 } // namespace
 
 struct WebKitGTKEngine::Private {
@@ -421,6 +472,30 @@ GtkWidget* WebKitGTKEngine::widget(WebKit::WebEnginePage& page)
     auto* gtkPage = dynamic_cast<WebKitGTKPage*>(&page);
     QS_CHECK(gtkPage, "WebKitGTKEngine::widget: not a WebKitGTK page");
     return gtkPage->widget();
+}
+
+void WebKitGTKEngine::requestPresentationFullscreen(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
+{
+    evaluateInHostWorld(WEBKIT_WEB_VIEW(widget(page)), s_enterPresentationFullscreen, [completion = std::move(completion)](JSCValue* value) {
+        if (!completion)
+            return;
+        if (!value || !jsc_value_is_array(value)) {
+            completion(std::nullopt);
+            return;
+        }
+        auto number = [&](unsigned index) {
+            JSCValue* item = jsc_value_object_get_property_at_index(value, index);
+            int n = jsc_value_is_number(item) ? jsc_value_to_int32(item) : 0;
+            g_object_unref(item);
+            return n;
+        };
+        completion(std::pair { number(0), number(1) });
+    });
+}
+
+void WebKitGTKEngine::exitFullscreen(WebKit::WebEnginePage& page)
+{
+    evaluateInHostWorld(WEBKIT_WEB_VIEW(widget(page)), s_exitFullscreen, nullptr);
 }
 
 void WebKitGTKEngine::terminateContentProcess(WebKit::WebEnginePage& page)

@@ -7,7 +7,8 @@
 // (window.webkit.messageHandlers.<name>.postMessage).
 //
 // HTMLVideoElement.webkitSetPresentationMode does not exist in WebKitGTK; the
-// engine supplies it to every frame. A call is handed, through a handler
+// engine supplies it (and requestPictureInPicture, for pages' own buttons)
+// to every frame. A call is handed, through a handler
 // that lives in an isolated script world the page cannot reach, to the page
 // client as a presentation request, together with whether the page was
 // handling a user action (the app's evaluated scripts count as one, as they
@@ -25,7 +26,10 @@
 #include "Foundation/Error.h"
 #include "WebKit/WebEngine.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -55,6 +59,16 @@ public:
     static GtkWidget* widget(WebKit::WebEnginePage&);
     // Ends the page's web content process (for tests of a crashed page).
     static void terminateContentProcess(WebKit::WebEnginePage&);
+
+    // Page video in picture-in-picture: makes the video of the page's last
+    // picture-in-picture request (webkitSetPresentationMode or
+    // requestPictureInPicture) the page's fullscreen element, as the host's
+    // own user-initiated call. The completion gets the video's size in pixels
+    // (0 x 0 before its metadata), or nullopt when the video is gone. The
+    // web view's enter-fullscreen signal follows; its answer decides what
+    // happens to the window. exitFullscreen() leaves fullscreen again.
+    static void requestPresentationFullscreen(WebKit::WebEnginePage&, std::function<void(std::optional<std::pair<int, int>>)>);
+    static void exitFullscreen(WebKit::WebEnginePage&);
 
     const WebKitGTKEngineOptions& options() const { return m_options; }
 

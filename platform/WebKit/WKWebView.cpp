@@ -304,8 +304,10 @@ void WKWebView::engineDidRequestPresentation(const WebEnginePresentationRequest&
 {
     if (request.mode != "picture-in-picture")
         return;
-    bool fromAppScript = m_runningEvaluations > 0 && request.hadUserActivation;
-    if (!fromAppScript || !m_configuration->allowsPictureInPictureMediaPlayback())
+    // The app's own script counts as a user action, and so does the page's
+    // own handler of the user's click (its own PiP button), as in other
+    // browsers; a page asking by itself (a timer, on load) gets nothing.
+    if (!request.hadUserActivation || !m_configuration->allowsPictureInPictureMediaPlayback())
         return;
     PictureInPictureRequest presentation;
     presentation.webView = sharedWebView();

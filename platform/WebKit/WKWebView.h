@@ -11,10 +11,11 @@
 //    NSURLErrorTimedOut, since the engine has no per-request time-out;
 //  - picture-in-picture for page video: a page's
 //    webkitSetPresentationMode("picture-in-picture") goes to the
-//    PictureInPicturePresenter only while one of the app's own
-//    evaluateJavaScript calls is running and the page was handling it as a
-//    user action, and only when the configuration allows picture-in-picture.
-//    A page that asks by itself (a timer, its own click handler) gets nothing;
+//    PictureInPicturePresenter only while the page handles a user action
+//    (one of the app's own evaluateJavaScript calls counts as one, and so
+//    does the user's click on the page's own button), and only when the
+//    configuration allows picture-in-picture. A page that asks by itself (a
+//    timer, on load) gets nothing;
 //  - a crashed web content process: the view stays usable and blank;
 //    evaluations that were running fail, `url` changes to none (the engine
 //    no longer shows that address), and reload() or the next load starts a

@@ -194,7 +194,7 @@ struct PresentationCase {
 
 class PresentationGate : public WKWebViewTest, public ::testing::WithParamInterface<PresentationCase> { };
 
-TEST_P(PresentationGate, OnlyTheAppsOwnScriptAfterAUserActionReachesThePresenter)
+TEST_P(PresentationGate, OnlyTheAppsScriptOrTheUsersClickReachesThePresenter)
 {
     const auto& c = GetParam();
     auto webView = WKWebView::create();
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PresentationGate,
     ::testing::Values(
         PresentationCase { "AppScript", true, true, "picture-in-picture", true, true },
         PresentationCase { "PageAlone", false, false, "picture-in-picture", true, false },
-        PresentationCase { "PageOwnClick", false, true, "picture-in-picture", true, false },
+        PresentationCase { "PageOwnClick", false, true, "picture-in-picture", true, true },
         PresentationCase { "PageTimerDuringAppScript", true, false, "picture-in-picture", true, false },
         PresentationCase { "InlineMode", true, true, "inline", true, false },
         PresentationCase { "NotAllowed", true, true, "picture-in-picture", false, false }),
