@@ -4,6 +4,7 @@
 #include "PictureInPicture/PageVideoPresenter.h"
 #include "PictureInPicture/PictureInPictureWindowHost.h"
 #include "Services/ImagePickerFileChooser.h"
+#include "Services/ShareSheet.h"
 #include "UIKit/HostAutomationChannel.h"
 
 #include <chrono>
@@ -70,6 +71,7 @@ void install(GtkWindow* appWindow, UIKit::AutomationChannel* automation)
     state.pageVideo = PageVideoPresenter::create(std::make_shared<AppWindowPlacement>());
     WebKit::PictureInPicturePresenter::setShared(state.pageVideo);
     ImagePickerFileChooser::install(appWindow);
+    ShareSheet::install(appWindow);
     if (automation) {
         automation->registerCommand("pip", [](const UIKit::AutomationChannel::Request&) -> Foundation::Result<UIKit::AutomationChannel::Answer> {
             Foundation::Value::Array windows;
@@ -93,6 +95,7 @@ void uninstall()
         WebKit::PictureInPicturePresenter::setShared(nullptr);
     }
     ImagePickerFileChooser::uninstall();
+    ShareSheet::uninstall();
     state = {};
 }
 

@@ -5,7 +5,8 @@
 //    "back to the app" control brings the app window forward;
 //  - PageVideoPresenter as the presenter of page video, lending web views
 //    out of the app window (WebViewHosting);
-//  - the image picker's file chooser (Services/ImagePickerFileChooser);
+//  - the image picker's file chooser (Services/ImagePickerFileChooser) and
+//    the share sheet's dialog (Services/ShareSheet);
 //  - the automation command "pip", which describes the floating windows open
 //    now: [{"x","y","width","height" (points), "pixelWidth","pixelHeight",
 //    "keptAbove", "framesShown", "firstPaintSeconds" (from the window's

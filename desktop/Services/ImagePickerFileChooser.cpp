@@ -12,11 +12,16 @@ struct Choice {
     std::weak_ptr<UIKit::UIImagePickerController> picker;
 };
 
+GtkNativeDialog* s_open = nullptr;
+
 void answered(GtkNativeDialog* dialog, int response, gpointer data)
 {
     std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
     auto picker = choice->picker.lock();
     GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    if (s_open == dialog)
+        s_open = nullptr;
+    gtk_native_dialog_destroy(dialog);
     g_object_unref(dialog);
     if (!picker) {
         g_clear_object(&file);
@@ -56,6 +61,7 @@ void install(GtkWindow* appWindow)
         g_object_unref(images);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
         g_signal_connect(chooser, "response", G_CALLBACK(answered), new Choice { picker });
+        s_open = GTK_NATIVE_DIALOG(chooser);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     });
 }
@@ -63,6 +69,11 @@ void install(GtkWindow* appWindow)
 void uninstall()
 {
     UIKit::UIImagePickerController::setPresentationHook(nullptr);
+}
+
+GtkNativeDialog* openChooser()
+{
+    return s_open;
 }
 
 } // namespace Desktop::ImagePickerFileChooser

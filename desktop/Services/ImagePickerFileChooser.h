@@ -16,4 +16,7 @@ namespace Desktop::ImagePickerFileChooser {
 void install(GtkWindow* appWindow);
 void uninstall();
 
+// The chooser open now, if any (tests answer it as a user would).
+GtkNativeDialog* openChooser();
+
 } // namespace Desktop::ImagePickerFileChooser

@@ -3,6 +3,7 @@
 #include "../WebKitGTK/WebKitGTKTestSupport.h"
 
 #include "PictureInPicture/PageVideoPresenter.h"
+#include "WindowPlacement.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,28 +12,7 @@
 
 namespace {
 
-// Lends the web view out of the test's own window, as the desktop host
-// lends it out of the app window.
-class WindowPlacement final : public Desktop::PageVideoPresenter::WebViewPlacement {
-public:
-    GtkWidget* borrow(WebKit::WKWebView& webView) override
-    {
-        GtkWidget* widget = Desktop::WebKitGTKEngine::widget(webView.enginePage());
-        home = GTK_WINDOW(gtk_widget_get_root(widget));
-        gtk_window_set_child(home, nullptr);
-        return widget;
-    }
-    void giveBack(WebKit::WKWebView& webView) override
-    {
-        gtk_window_set_child(home, Desktop::WebKitGTKEngine::widget(webView.enginePage()));
-        ++givenBack;
-    }
-    void showApp() override { ++appShown; }
-
-    GtkWindow* home { nullptr };
-    int givenBack { 0 };
-    int appShown { 0 };
-};
+using QuillTesting::WindowPlacement;
 
 class PageVideoTest : public QuillTesting::WebKitGTKTest {
 protected:

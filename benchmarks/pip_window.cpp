@@ -1,0 +1,178 @@
+// From the PiP tap to the first frame drawn in the floating window, on the
+// real window (needs a display: run under xvfb-run): the clock tool and a
+// 12-megapixel photo (goal: under two frame intervals, 0.6 s), and page
+// video from a loopback page (reported). Each iteration starts PiP, waits
+// for the window's first paint, then closes it and waits until it is gone.
+#include "PictureInPicture/PageVideoPresenter.h"
+#include "PictureInPicture/PictureInPictureWindowHost.h"
+#include "WebKitGTK/WebKitGTKEngine.h"
+
+#include "AVFoundation/AVSampleBufferDisplayLayer.h"
+#include "Foundation/RunLoop.h"
+#include "PiP/VideoProvider.h"
+#include "WebKit/WKWebView.h"
+
+#include "LoopbackHttpServer.h"
+#include "../tests/desktop/PictureInPicture/WindowPlacement.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool setUp()
+{
+    static bool ready = [] {
+        if (!std::getenv("DISPLAY") || !gtk_init_check())
+            return false;
+        Foundation::RunLoop::setUpMain(Foundation::ClockKind::Real);
+        Foundation::RunLoop::main().attachToGLibMainContext();
+        return true;
+    }();
+    return ready;
+}
+
+bool runUntil(const std::function<bool()>& done, double seconds)
+{
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return true;
+}
+
+struct Playback final : AVKit::AVPictureInPictureSampleBufferPlaybackDelegate {
+    void setPlaying(AVKit::AVPictureInPictureController&, bool) override { }
+    CoreMedia::CMTimeRange pictureInPictureControllerTimeRangeForPlayback(AVKit::AVPictureInPictureController&) override
+    {
+        return CoreMedia::CMTimeRangeMake(CoreMedia::kCMTimeNegativeInfinity, CoreMedia::kCMTimePositiveInfinity);
+    }
+    bool pictureInPictureControllerIsPlaybackPaused(AVKit::AVPictureInPictureController&) override { return false; }
+    void didTransitionToRenderSize(AVKit::AVPictureInPictureController&, CoreMedia::CMVideoDimensions) override { }
+    void skipByInterval(AVKit::AVPictureInPictureController&, CoreMedia::CMTime, std::function<void()> done) override { done(); }
+};
+
+void toolTapToFirstFrame(benchmark::State& state, Quillscope::PiPType type)
+{
+    if (!setUp()) {
+        state.SkipWithError("needs a display (xvfb-run)");
+        return;
+    }
+    auto host = Desktop::PictureInPictureWindowHost::install();
+    auto provider = Quillscope::VideoProvider::create();
+    provider->pipType = type;
+    if (type == Quillscope::PiPType::photo) {
+        auto bitmap = CoreGraphics::CGImage::create(4032, 3024, CoreGraphics::Opaque::Yes);
+        for (std::size_t y = 0; y < bitmap->height(); ++y)
+            for (std::size_t x = 0; x < bitmap->width(); ++x)
+                reinterpret_cast<std::uint32_t*>(bitmap->mutableData() + y * bitmap->bytesPerRow())[x] = 0xFF000000u | std::uint32_t((x * 7 + y * 3) & 0xFFFFFF);
+        bitmap->markDirty();
+        provider->pipImage = UIKit::UIImage::create(std::move(bitmap), 1);
+    }
+    provider->start();
+    auto playback = std::make_shared<Playback>();
+    auto controller = AVKit::AVPictureInPictureController::create(AVKit::AVPictureInPictureControllerContentSource::create(provider->bufferDisplayLayer, playback));
+    runUntil([&] { return controller->isPictureInPicturePossible() && provider->bufferDisplayLayer->currentSampleBuffer(); }, 10);
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        auto tapped = Clock::now();
+        controller->startPictureInPicture();
+        auto* window = host->windowFor(*controller);
+        if (!window || !runUntil([&] { return window->firstPaint().has_value() && controller->isPictureInPictureActive(); }, 10)) {
+            state.SkipWithError("the window did not show");
+            break;
+        }
+        double seconds = std::chrono::duration<double>(*window->firstPaint() - tapped).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        worst = std::max(worst, seconds);
+        controller->stopPictureInPicture();
+        runUntil([&] { return !controller->isPictureInPictureActive(); }, 10);
+    }
+    state.counters["worst_s"] = worst;
+    state.counters["mean_s"] = state.iterations() ? total / double(state.iterations()) : 0;
+    AVKit::AVPictureInPictureController::setHost(nullptr);
+}
+
+void BM_ClockTapToFirstFrame(benchmark::State& state) { toolTapToFirstFrame(state, Quillscope::PiPType::watch); }
+void BM_PhotoTapToFirstFrame(benchmark::State& state) { toolTapToFirstFrame(state, Quillscope::PiPType::photo); }
+
+void BM_PageVideoTapToFirstFrame(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("needs a display (xvfb-run)");
+        return;
+    }
+    Desktop::WebKitGTKEngineOptions options;
+    options.storage = Desktop::WebKitGTKEngineOptions::Storage::ephemeral;
+    options.hardwareAcceleration = Desktop::WebKitGTKEngineOptions::HardwareAcceleration::off;
+    auto engine = Desktop::WebKitGTKEngine::install(options);
+    auto presenter = Desktop::PageVideoPresenter::create(std::make_shared<QuillTesting::WindowPlacement>());
+    WebKit::PictureInPicturePresenter::setShared(presenter);
+
+    auto path = std::filesystem::temp_directory_path() / ("quillscope-bench-clip-" + std::to_string(getpid()) + ".webm");
+    std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball ! video/x-raw,width=320,height=180,framerate=15/1 "
+                          "! vp8enc deadline=1 ! webmmux ! filesink location=" + path.string();
+    if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("gst-launch-1.0 could not make the clip");
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string clip((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    QuillTesting::LoopbackHttpServer site;
+    site.route("/clip.webm", QuillTesting::LoopbackHttpServer::Response::ok(clip, "video/webm"));
+    site.route("/", QuillTesting::LoopbackHttpServer::Response::ok("<!DOCTYPE html><video src='/clip.webm' loop muted playsinline></video>", "text/html"));
+    site.start();
+
+    auto webView = WebKit::WKWebView::create();
+    webView->configuration()->setAllowsInlineMediaPlayback(true);
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_window_set_child(GTK_WINDOW(window), Desktop::WebKitGTKEngine::widget(webView->enginePage()));
+    gtk_window_present(GTK_WINDOW(window));
+    webView->load(Foundation::URLRequest(*Foundation::URL::withString(site.url("/"))));
+    runUntil([&] { return webView->isLoading(); }, 10);
+    runUntil([&] { return !webView->isLoading(); }, 20);
+
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        auto tapped = Clock::now();
+        webView->evaluateJavaScript("document.querySelector(\"video\").play()");
+        webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
+        if (!runUntil([&] { return presenter->window() && presenter->window()->firstPaint(); }, 20)) {
+            state.SkipWithError("the window did not show");
+            break;
+        }
+        double seconds = std::chrono::duration<double>(*presenter->window()->firstPaint() - tapped).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        worst = std::max(worst, seconds);
+        presenter->stop();
+        runUntil([&] { return !presenter->window(); }, 10);
+    }
+    state.counters["worst_s"] = worst;
+    state.counters["mean_s"] = state.iterations() ? total / double(state.iterations()) : 0;
+    WebKit::PictureInPicturePresenter::setShared(nullptr);
+    presenter.reset();
+    webView.reset();
+    gtk_window_destroy(GTK_WINDOW(window));
+    WebKit::WebEngine::setShared(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_ClockTapToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PhotoTapToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PageVideoTapToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
