@@ -4,6 +4,7 @@
 #include "Foundation/PercentEncoding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <plist/plist.h>
@@ -83,7 +84,14 @@ std::optional<Value> toValue(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t seconds = 0, microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        return Value(Date { double(seconds) + double(microseconds) / 1e6 });
+        // libplist hands out whole seconds towards zero and the microseconds
+        // without their sign, so a date before 2001 takes the seconds' sign
+        // (within its first second before 2001 the sign is lost).
+        // A date that is no number (NaN, infinite) comes out as nonsense here.
+        if (microseconds <= -1000000 || microseconds >= 1000000)
+            return std::nullopt;
+        double fraction = std::abs(double(microseconds)) / 1e6;
+        return Value(Date { double(seconds) + (seconds < 0 ? -fraction : fraction) });
     }
     case PLIST_ARRAY: {
         Value::Array array;
@@ -141,13 +149,24 @@ Result<PlistPointer> toPlist(const Value& value, int depth)
     if (auto* data = value.asData())
         return PlistPointer(plist_new_data(reinterpret_cast<const char*>(data->data()), data->size()));
     if (auto* date = value.asDate()) {
-        double seconds = std::floor(date->timeIntervalSinceReferenceDate);
-        auto micro = int32_t(std::llround((date->timeIntervalSinceReferenceDate - seconds) * 1e6));
+        // libplist keeps a date as 32-bit seconds and microseconds of the same
+        // sign; a date beyond that range cannot be written.
+        double interval = date->timeIntervalSinceReferenceDate;
+        if (!std::isfinite(interval) || interval <= double(INT32_MIN) - 1 || interval >= double(INT32_MAX) + 1)
+            return writeError("a date out of range");
+        double whole = std::trunc(interval);
+        auto seconds = std::int64_t(whole);
+        auto micro = std::int64_t(std::llround((interval - whole) * 1e6));
         if (micro >= 1000000) {
             seconds += 1;
             micro -= 1000000;
+        } else if (micro <= -1000000) {
+            seconds -= 1;
+            micro += 1000000;
         }
-        return PlistPointer(plist_new_date(int32_t(seconds), micro));
+        if (seconds < INT32_MIN || seconds > INT32_MAX)
+            return writeError("a date out of range");
+        return PlistPointer(plist_new_date(int32_t(seconds), int32_t(micro)));
     }
     if (auto* array = value.asArray()) {
         PlistPointer node(plist_new_array());

@@ -7,6 +7,8 @@
 //
 // Integers are 64-bit and round-trip unchanged; dates keep microseconds in
 // the binary format and whole seconds in XML (as the XML format has them).
+// Dates are 32-bit seconds from 2001 (1933 to 2069): a date beyond is refused
+// on writing. libplist reads a date less than a second before 2001 as after it.
 #pragma once
 
 #include "Foundation/Error.h"

@@ -80,15 +80,35 @@ TEST(PropertyListSerialization, RejectsDamagedInputAndUnwritableValues)
     EXPECT_EQ(withNull.error().code, PropertyListSerialization::WriteInvalidError);
 }
 
-// Binary lists the fuzzer made: text that is not UTF-8, and a NUL inside a
-// string (which stopped the process inside libplist), are refused as corrupt.
-TEST(PropertyListSerialization, RejectsTextThatCannotBeWrittenBack)
+// Binary lists the fuzzer made: text that is not UTF-8, a NUL inside a string
+// (which stopped the process inside libplist) and a date that is not a number
+// are refused as corrupt.
+TEST(PropertyListSerialization, RejectsValuesThatCannotBeWrittenBack)
 {
     auto corpus = std::filesystem::path(std::getenv("QUILLSCOPE_SOURCE_DIR")) / "fuzz" / "PropertyList" / "corpus";
-    for (const char* name : { "regression-ascii-string-with-high-bytes.bplist", "regression-nul-inside-string.bplist" }) {
+    for (const char* name : { "regression-ascii-string-with-high-bytes.bplist", "regression-nul-inside-string.bplist",
+                              "regression-date-not-a-number.bplist" }) {
         auto value = PropertyListSerialization::propertyListFromFile(corpus / name);
         ASSERT_FALSE(value) << name;
         EXPECT_EQ(value.error().code, PropertyListSerialization::ReadCorruptError) << name;
+    }
+}
+
+// Dates at the ends of what the format holds (32-bit seconds from 2001) are
+// written; dates beyond them are refused, not wrapped around.
+TEST(PropertyListSerialization, DatesAtTheEndsOfTheRange)
+{
+    for (double interval : { -2147483648.5, -2147483648.0, 2147483647.25, -1.5 }) {
+        auto bytes = PropertyListSerialization::data(Value(Date { interval }), PropertyListFormat::Binary);
+        ASSERT_TRUE(bytes) << interval;
+        auto back = PropertyListSerialization::propertyList(bytes.value());
+        ASSERT_TRUE(back) << interval;
+        EXPECT_NEAR(back.value().asDate()->timeIntervalSinceReferenceDate, interval, 1e-6);
+    }
+    for (double interval : { -2147483650.0, 2147483648.0, 1e300 }) {
+        auto bytes = PropertyListSerialization::data(Value(Date { interval }), PropertyListFormat::Binary);
+        ASSERT_FALSE(bytes) << interval;
+        EXPECT_EQ(bytes.error().code, PropertyListSerialization::WriteInvalidError);
     }
 }
 
