@@ -130,9 +130,7 @@ void BrowserViewController::viewDidLoad()
 void BrowserViewController::updateBookmarkIcon(const std::optional<std::string>& address)
 {
     checkMainThread();
-    std::string resolved = resolveURLString();
-    const std::string& compared = address ? *address : resolved;
-    bool isFavorite = DatabaseService::shared().contains(compared);
+    bool isFavorite = DatabaseService::shared().contains(address ? *address : resolveURLString());
     auto button = bBookmark.lock();
     QS_CHECK(button != nullptr, "BrowserViewController: the outlet bBookmark is not connected");
     button->setImage(requiredImage(isFavorite ? "i_favorites_on" : "i_favorites_off"), UIKit::UIControl::State::normal);
@@ -140,8 +138,13 @@ void BrowserViewController::updateBookmarkIcon(const std::optional<std::string>&
 
 std::string BrowserViewController::resolveURLString()
 {
-    if (favModel)
-        return favModel->urlString.get();
+    // A favourite deleted while its page is open (its own bookmark button,
+    // another screen) counts as absent: the page keeps the address it had.
+    if (favModel) {
+        if (!favModel->isInvalidated())
+            m_favoriteAddress = favModel->urlString.get();
+        return m_favoriteAddress;
+    }
 
     std::string lower = Foundation::lowercased(urlString);
     if (std::find(BrowserAddresses::videoSiteAliases.begin(), BrowserAddresses::videoSiteAliases.end(), lower)
@@ -168,7 +171,7 @@ void BrowserViewController::loadPage(const std::string& address)
     std::string toLoad;
     if (auto encoded = Foundation::addingPercentEncoding(address, Foundation::CharacterSet::urlQueryAllowed())) {
         toLoad = *encoded;
-        if (favModel) {
+        if (favModel && !favModel->isInvalidated()) {
             setTitle(favModel->title.get());
         } else if (auto url = Foundation::URL::withString(toLoad)) {
             setTitle(url->host());

@@ -89,6 +89,9 @@ protected:
 
 private:
     std::shared_ptr<WebKit::WKWebView> requireWebView() const;
+
+    // favModel's address as last read, for after the favourite is deleted.
+    std::string m_favoriteAddress;
 };
 
 } // namespace Quillscope

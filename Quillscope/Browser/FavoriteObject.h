@@ -38,7 +38,8 @@ public:
     ObjectStore::Property<std::optional<Foundation::Data>> _imageData { this, "_imageData" };
     ObjectStore::Property<std::optional<std::string>> imageName { this, "imageName" };
     ObjectStore::Property<std::string> title { this, "title" };
-    ObjectStore::Property<std::string> urlString { this, "urlString" };
+    // Indexed: the browser asks whether each address it shows is a favourite.
+    ObjectStore::Property<std::string> urlString { this, "urlString", std::string(), ObjectStore::Indexed::Yes };
     ObjectStore::Property<Foundation::Date> timestamp { this, "timestamp", Foundation::Date::now() };
 
     using IconCompletion = std::function<void(bool success, std::optional<Foundation::Data> data)>;

@@ -5,6 +5,8 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
+#include "Services/DesktopMailComposer.h"
+#include "Services/DesktopURLOpener.h"
 #include "UIKit/HostAutomationInput.h"
 #include "UIKit/HostAutomationInput.h"
 #include "UIKit/HostAutomationLoop.h"
@@ -81,6 +83,9 @@ DesktopHost::DesktopHost(UIKit::HostOptions options)
     : m_options(std::move(options))
     , m_channel(UIKit::AutomationChannel::create())
 {
+    // Mail and external addresses go to the desktop's own applications.
+    MessageUI::MailComposerPort::install(Desktop::DesktopMailComposer::create());
+    UIKit::OpenURLPort::install(Desktop::DesktopURLOpener::create());
     registerCommands();
 }
 

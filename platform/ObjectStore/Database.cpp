@@ -390,6 +390,18 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
     if (config.readOnly)
         return Foundation::Nothing {};
 
+    // Indexes change no stored value: a file without them (an older one) gets
+    // them here, and a reader that knows none still reads the file.
+    for (auto* schema : m_types) {
+        for (auto& property : schema->properties) {
+            if (!property.indexed)
+                continue;
+            if (!exec("CREATE INDEX IF NOT EXISTS " + quoted(schema->className + "_" + property.name) + " ON " + quoted(schema->className)
+                    + " (" + quoted(property.name) + ")"))
+                return fail(sqliteError(ErrorCode::FileAccess, "be set up"));
+        }
+    }
+
     if (migrated && config.migrationBlock) {
         Migration migration(oldVersion, config.schemaVersion);
         config.migrationBlock(migration, oldVersion);

@@ -5,12 +5,13 @@
 
 namespace ObjectStore {
 
-PropertyBase::PropertyBase(Object* owner, std::string name, PropertyType type, bool optional)
+PropertyBase::PropertyBase(Object* owner, std::string name, PropertyType type, bool optional, Indexed indexed)
     : m_owner(*owner)
     , m_index(owner->m_properties.size())
     , m_name(std::move(name))
     , m_type(type)
     , m_optional(optional)
+    , m_indexed(indexed)
 {
     owner->m_properties.push_back(this);
 }

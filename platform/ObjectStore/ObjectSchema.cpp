@@ -34,7 +34,7 @@ const ObjectSchema& schemaLocked(Registry& r, const std::string& className)
     schema->className = className;
     schema->make = factory->second;
     for (auto* property : prototype->properties())
-        schema->properties.push_back({ property->name(), property->type(), property->isOptional() });
+        schema->properties.push_back({ property->name(), property->type(), property->isOptional(), property->isIndexed() });
     return *(r.schemas[className] = std::move(schema));
 }
 

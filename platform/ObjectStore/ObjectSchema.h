@@ -22,6 +22,8 @@ struct PropertyDescriptor {
     std::string name;
     PropertyType type;
     bool optional;
+    // Looked up by value often enough to keep an index on it in the file.
+    bool indexed { false };
     bool operator==(const PropertyDescriptor&) const = default;
 };
 

@@ -72,6 +72,8 @@ struct PropertyTraits<std::optional<U>> {
     }
 };
 
+enum class Indexed { No, Yes };
+
 class PropertyBase {
 public:
     PropertyBase(const PropertyBase&) = delete;
@@ -80,9 +82,10 @@ public:
     const std::string& name() const { return m_name; }
     PropertyType type() const { return m_type; }
     bool isOptional() const { return m_optional; }
+    bool isIndexed() const { return m_indexed == Indexed::Yes; }
 
 protected:
-    PropertyBase(Object* owner, std::string name, PropertyType, bool optional);
+    PropertyBase(Object* owner, std::string name, PropertyType, bool optional, Indexed = Indexed::No);
     ~PropertyBase() = default;
 
     // Brings the owner's values up to date with the store (managed records).
@@ -101,6 +104,7 @@ private:
     std::string m_name;
     PropertyType m_type;
     bool m_optional;
+    Indexed m_indexed;
 };
 
 template<typename T>
@@ -108,8 +112,10 @@ class Property final : public PropertyBase {
     using Traits = PropertyTraits<T>;
 
 public:
-    Property(Object* owner, std::string name, T initial = T {})
-        : PropertyBase(owner, std::move(name), Traits::type, Traits::optional)
+    // Indexed::Yes keeps an index on the property's column, so that lookups
+    // by its value (where()) do not read every record.
+    Property(Object* owner, std::string name, T initial = T {}, Indexed indexed = Indexed::No)
+        : PropertyBase(owner, std::move(name), Traits::type, Traits::optional, indexed)
         , m_value(std::move(initial))
     {
     }

@@ -1,7 +1,10 @@
 #include "UIKit/NSStringDrawing.h"
 
+#include "UIKit/NSAttributedString.h"
+
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -144,6 +147,98 @@ void drawWrappedText(CoreGraphics::CGContext& context, const std::string& text, 
     } while (pango_layout_iter_next_line(lines));
     pango_layout_iter_free(lines);
     cairo_restore(cr);
+}
+
+namespace {
+
+// A layout of the attributed text: runs with colours and fonts as pango
+// attributes, attachments as inline shapes carrying their attachment.
+LayoutPtr makeAttributedLayout(cairo_t* cr, const NSAttributedString& text, const UIFont& font, CGFloat width, long maxLines)
+{
+    auto layout = makeLayout(cr, text.string(), font, Lines::Wrapped);
+    PangoAttrList* attributes = pango_attr_list_new();
+    guint start = 0;
+    for (auto& run : text.runs()) {
+        guint end = start + guint(run.text.size());
+        auto add = [&](PangoAttribute* attribute) {
+            attribute->start_index = start;
+            attribute->end_index = end;
+            pango_attr_list_insert(attributes, attribute);
+        };
+        if (run.attachment) {
+            CGRect place = run.attachment->placement();
+            // Pango's y grows downwards from the baseline; the attachment's bounds grow upwards.
+            PangoRectangle logical { 0, int(-(place.origin.y + place.size.height) * PANGO_SCALE), int(place.size.width * PANGO_SCALE),
+                int(place.size.height * PANGO_SCALE) };
+            add(pango_attr_shape_new_with_data(&logical, &logical, run.attachment.get(), nullptr, nullptr));
+        }
+        if (auto& colour = run.attributes.foregroundColor) {
+            auto c = colour->cgColor();
+            add(pango_attr_foreground_new(guint16(c.red * 65535), guint16(c.green * 65535), guint16(c.blue * 65535)));
+            add(pango_attr_foreground_alpha_new(guint16(std::max(1.0, c.alpha * 65535))));
+        }
+        if (run.attributes.font) {
+            PangoFontDescription* description = run.attributes.font->makePangoDescription();
+            add(pango_attr_font_desc_new(description));
+            pango_font_description_free(description);
+        }
+        start = end;
+    }
+    pango_layout_set_attributes(layout.get(), attributes);
+    pango_attr_list_unref(attributes);
+    setWrapWidth(layout.get(), width);
+    if (maxLines > 0) {
+        pango_layout_set_height(layout.get(), -int(maxLines));
+        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    }
+    return layout;
+}
+
+void drawAttachment(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer context)
+{
+    auto* attachment = static_cast<const NSTextAttachment*>(shape->data);
+    if (doPath || !attachment || !attachment->image())
+        return;
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    CGRect place = attachment->placement();
+    attachment->image()->drawInRect(*static_cast<CoreGraphics::CGContext*>(context),
+        CGRect::make(x + place.origin.x, y - place.origin.y - place.size.height, place.size.width, place.size.height));
+}
+
+} // namespace
+
+CGSize sizeOfAttributedText(const NSAttributedString& text, const UIFont& font, CGFloat width, long maxLines)
+{
+    if (text.empty())
+        return { 0, 0 };
+    auto layout = makeAttributedLayout(nullptr, text, font, width, maxLines);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return { double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE };
+}
+
+void drawAttributedText(CoreGraphics::CGContext& context, const NSAttributedString& text, const UIFont& font, CoreGraphics::CGColor color,
+    CGRect rect, NSTextAlignment alignment, long maxLines)
+{
+    if (text.empty() || rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    cairo_t* cr = context.cairo();
+    auto layout = makeAttributedLayout(cr, text, font, rect.size.width, maxLines);
+    pango_layout_set_width(layout.get(), int(rect.size.width * PANGO_SCALE));
+    pango_layout_set_alignment(layout.get(), alignment == NSTextAlignment::center ? PANGO_ALIGN_CENTER
+            : alignment == NSTextAlignment::right                                ? PANGO_ALIGN_RIGHT
+                                                                                 : PANGO_ALIGN_LEFT);
+    pango_cairo_context_set_shape_renderer(pango_layout_get_context(layout.get()), drawAttachment, &context, nullptr);
+    pango_layout_context_changed(layout.get());
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, rect.origin.x, rect.origin.y);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+    pango_cairo_context_set_shape_renderer(pango_layout_get_context(layout.get()), nullptr, nullptr, nullptr);
 }
 
 } // namespace UIKit

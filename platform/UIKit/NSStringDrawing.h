@@ -34,6 +34,17 @@ void drawText(CoreGraphics::CGContext&, const std::string& text, const UIFont&, 
 CGSize sizeOfWrappedText(const std::string& text, const UIFont&, CGFloat width);
 // Draws wrapped text from the rectangle's top, each line aligned within the
 // rectangle's width, clipped to the rectangle.
+class NSAttributedString;
+
+// Attributed text (runs with their own colours and fonts, inline images),
+// wrapped at `width` into at most `maxLines` lines (0: no limit; the last
+// line cut with an ellipsis). The size is pango's: the widest line and the
+// lines' full height, attachments included. Unset run attributes take
+// `font` and `color`.
+CGSize sizeOfAttributedText(const NSAttributedString&, const UIFont& font, CGFloat width, long maxLines = 0);
+void drawAttributedText(CoreGraphics::CGContext&, const NSAttributedString&, const UIFont& font, CoreGraphics::CGColor color, CGRect rect,
+    NSTextAlignment, long maxLines = 0);
+
 void drawWrappedText(CoreGraphics::CGContext&, const std::string& text, const UIFont&, CoreGraphics::CGColor, CGRect rect, NSTextAlignment);
 
 } // namespace UIKit

@@ -27,7 +27,7 @@ std::shared_ptr<UIActivityViewController> UIActivityViewController::create(std::
     auto sheet = std::shared_ptr<UIActivityViewController>(new UIActivityViewController);
     sheet->m_items = std::move(activityItems);
     sheet->m_applicationActivities = std::move(applicationActivities);
-    sheet->m_popover = UIPopoverPresentationController::create();
+    sheet->makePopoverPresentationController();
     sheet->setModalPresentationStyle(UIModalPresentationStyle::pageSheet);
     return sheet;
 }

@@ -39,8 +39,6 @@ public:
     const CompletionWithItemsHandler& completionWithItemsHandler() const { return m_completion; }
     void setCompletionWithItemsHandler(CompletionWithItemsHandler handler) { m_completion = std::move(handler); }
 
-    // Always present here: the host decides whether it shows a popover.
-    const std::shared_ptr<UIPopoverPresentationController>& popoverPresentationController() const { return m_popover; }
 
     // Ends the sheet: dismisses it, then reports to completionWithItemsHandler.
     void finish(std::optional<std::string> activityType, bool completed);
@@ -61,7 +59,6 @@ private:
     std::vector<std::string> m_applicationActivities;
     std::vector<std::string> m_excluded;
     CompletionWithItemsHandler m_completion;
-    std::shared_ptr<UIPopoverPresentationController> m_popover;
     bool m_recorded { false };
 };
 

@@ -26,6 +26,9 @@ std::shared_ptr<UIAlertController> UIAlertController::create(std::optional<std::
     alert->m_message = std::move(message);
     // An alert lies over its presenter, which stays on screen.
     alert->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    // On large screens an action sheet shows as a popover.
+    if (preferredStyle == Style::actionSheet)
+        alert->makePopoverPresentationController();
     return alert;
 }
 

@@ -1,5 +1,7 @@
 #include "UIKit/UIApplication.h"
 
+#include "UIKit/OpenURLPort.h"
+
 #include "Foundation/Console.h"
 #include "Foundation/NotificationCenter.h"
 #include "UIKit/MainThread.h"
@@ -183,6 +185,18 @@ void UIApplication::terminate()
 std::shared_ptr<UIResponder> UIApplication::nextResponder() const
 {
     return std::dynamic_pointer_cast<UIResponder>(m_delegate);
+}
+
+bool UIApplication::canOpenURL(const Foundation::URL& url) const
+{
+    requireMainThread("UIApplication.canOpenURL");
+    return OpenURLPort::current().canOpen(url);
+}
+
+void UIApplication::open(const Foundation::URL& url, std::function<void(bool success)> completion)
+{
+    requireMainThread("UIApplication.open");
+    OpenURLPort::current().open(url, std::move(completion));
 }
 
 } // namespace UIKit

@@ -14,6 +14,7 @@
 // anything itself: what a window looks like is the host's business.
 #pragma once
 
+#include "Foundation/URL.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIScene.h"
@@ -74,6 +75,12 @@ public:
     using ClassFactory = std::function<std::shared_ptr<UIResponder>(const std::string& className)>;
     static void setClassFactory(ClassFactory);
     static std::shared_ptr<UIResponder> instantiate(const std::string& className);
+
+    // Addresses handed to the system (OpenURLPort.h: the desktop's default
+    // handlers, or a recording port headless). open's completion runs on the
+    // main run loop with whether the address was opened.
+    bool canOpenURL(const Foundation::URL&) const;
+    void open(const Foundation::URL&, std::function<void(bool success)> completion = {});
 
     std::shared_ptr<UIResponder> nextResponder() const override;
 

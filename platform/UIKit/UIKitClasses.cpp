@@ -15,6 +15,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIViewController.h"
 
 #include <algorithm>
@@ -186,6 +187,7 @@ void registerUIKitClasses(ClassRegistry& registry)
         })
         .property("title", [](UIViewController& controller, const NibValue& value) { controller.setTitle(value.text()); });
     UIViewController::setNibLoader(&UINib::loadViewControllerView);
+    registry.registerClass<UITabBarController, UIViewController>("UITabBarController");
 
     registry.registerClass<UIControl, UIView>("UIControl")
         .property("enabled", [](UIControl& control, const NibValue& value) { control.setEnabled(value.toBool()); })

@@ -75,7 +75,35 @@ void UILabel::setText(std::optional<std::string> text)
 {
     requireMainThread("UILabel::setText");
     m_text = std::move(text);
+    m_attributedText.reset();
     setNeedsDisplay();
+}
+
+void UILabel::setAttributedText(std::optional<NSAttributedString> text)
+{
+    requireMainThread("UILabel::setAttributedText");
+    m_text = text ? std::optional<std::string>(text->string()) : std::nullopt;
+    m_attributedText = std::move(text);
+    setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(long lines)
+{
+    requireMainThread("UILabel::setNumberOfLines");
+    m_numberOfLines = std::max(0L, lines);
+    setNeedsDisplay();
+}
+
+bool UILabel::laysOutAsBlock() const
+{
+    return m_attributedText.has_value() || m_numberOfLines != 1;
+}
+
+NSAttributedString UILabel::block() const
+{
+    if (m_attributedText)
+        return *m_attributedText;
+    return NSAttributedString(m_text.value_or(""));
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> font)
@@ -140,8 +168,19 @@ void UILabel::draw(CoreGraphics::CGContext& context, CGRect)
 {
     if (!m_text || m_text->empty())
         return;
-    auto font = fittingFont();
     CGRect area = bounds();
+    NSTextAlignment blockAlignment = m_alignment == NSTextAlignment::natural || m_alignment == NSTextAlignment::justified ? NSTextAlignment::left : m_alignment;
+    if (laysOutAsBlock()) {
+        auto text = block();
+        CGFloat height = std::min(area.size.height, sizeOfAttributedText(text, *m_font, area.size.width, m_numberOfLines).height);
+        CGRect rect = CGRect::make(area.origin.x, area.origin.y + (area.size.height - height) / 2, area.size.width, height);
+        context.saveGState();
+        context.clip(area);
+        drawAttributedText(context, text, *m_font, m_textColor.cgColor(), rect, blockAlignment, m_numberOfLines);
+        context.restoreGState();
+        return;
+    }
+    auto font = fittingFont();
     CGFloat lineHeight = font->lineHeight();
     CGRect line = CGRect::make(area.origin.x, area.origin.y + (area.size.height - lineHeight) / 2, area.size.width, lineHeight);
     NSTextAlignment alignment = m_alignment == NSTextAlignment::natural || m_alignment == NSTextAlignment::justified ? NSTextAlignment::left : m_alignment;
@@ -155,13 +194,17 @@ CGSize UILabel::intrinsicContentSize() const
 {
     if (!m_text || m_text->empty())
         return { 0, 0 };
-    auto size = sizeOfText(*m_text, *m_font);
+    auto size = laysOutAsBlock() ? sizeOfAttributedText(block(), *m_font, bounds().size.width > 0 && m_numberOfLines != 1 ? bounds().size.width : INFINITY, m_numberOfLines)
+                                 : sizeOfText(*m_text, *m_font);
     return { std::ceil(size.width), std::ceil(size.height) };
 }
 
-CGSize UILabel::sizeThatFits(CGSize) const
+CGSize UILabel::sizeThatFits(CGSize size) const
 {
-    return intrinsicContentSize();
+    if (!laysOutAsBlock() || !m_text || m_text->empty())
+        return intrinsicContentSize();
+    auto fitted = sizeOfAttributedText(block(), *m_font, size.width > 0 ? size.width : INFINITY, m_numberOfLines);
+    return { std::ceil(fitted.width), std::ceil(fitted.height) };
 }
 
 void UILabel::automationProperties(Foundation::Value::Dictionary& into) const

@@ -1,14 +1,18 @@
-// UILabel: a view that shows one line of text.
+// UILabel: a view that shows text: one line, or as many as numberOfLines
+// allows (0: as many as the text needs), wrapped at word boundaries.
 //
 // The text is drawn in the label's font and colour, aligned within the
 // bounds and centred vertically. With adjustsFontSizeToFitWidth, text wider
 // than the bounds is drawn in a smaller size, down to minimumScaleFactor of
 // the font's size; what still does not fit is cut at the end as the line
-// break mode says (an ellipsis by default) and clipped to the bounds. Only
-// single lines are laid out: a label set to more lines draws its text on one.
+// break mode says (an ellipsis by default) and clipped to the bounds. Text on several lines, or
+// attributed text (its runs' colours and fonts, inline images), is laid out
+// by pango and centred vertically as a block; text() of attributed text is
+// its plain string.
 // Main thread only.
 #pragma once
 
+#include "UIKit/NSAttributedString.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -26,6 +30,8 @@ public:
 
     const std::optional<std::string>& text() const { return m_text; }
     void setText(std::optional<std::string>);
+    const std::optional<NSAttributedString>& attributedText() const { return m_attributedText; }
+    void setAttributedText(std::optional<NSAttributedString>);
     const std::shared_ptr<UIFont>& font() const { return m_font; }
     void setFont(std::shared_ptr<UIFont>); // nullptr restores the default (system, 17)
     const UIColor& textColor() const { return m_textColor; }
@@ -35,7 +41,7 @@ public:
     NSLineBreakMode lineBreakMode() const { return m_lineBreakMode; }
     void setLineBreakMode(NSLineBreakMode);
     long numberOfLines() const { return m_numberOfLines; }
-    void setNumberOfLines(long lines) { m_numberOfLines = lines; }
+    void setNumberOfLines(long lines);
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     CGFloat minimumScaleFactor() const { return m_minimumScaleFactor; }
@@ -54,7 +60,11 @@ protected:
     explicit UILabel(CGRect frame);
 
 private:
+    bool laysOutAsBlock() const;
+    NSAttributedString block() const;
+
     std::optional<std::string> m_text;
+    std::optional<NSAttributedString> m_attributedText;
     std::shared_ptr<UIFont> m_font;
     UIColor m_textColor { UIColor::black() };
     NSTextAlignment m_alignment { NSTextAlignment::natural };

@@ -6,6 +6,7 @@
 #include "UIKit/ClassRegistry.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UIPopoverPresentationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITabBarItem.h"
 #include "UIKit/UIWindow.h"
@@ -112,6 +113,11 @@ std::shared_ptr<UITabBarItem> UIViewController::tabBarItem()
     if (!m_tabBarItem)
         m_tabBarItem = UITabBarItem::create(m_title);
     return m_tabBarItem;
+}
+
+void UIViewController::makePopoverPresentationController()
+{
+    m_popover = UIPopoverPresentationController::create();
 }
 
 void UIViewController::setNibLoader(NibLoader loader)

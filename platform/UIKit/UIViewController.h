@@ -35,6 +35,7 @@ class UINavigationController;
 class UINavigationItem;
 class UITabBarController;
 class UITabBarItem;
+class UIPopoverPresentationController;
 
 enum class Animated { No, Yes };
 enum class Appearance { Appearing, Disappearing };
@@ -119,6 +120,9 @@ public:
     // What this controller shows in a tab bar (made on first use, with its title).
     std::shared_ptr<UITabBarItem> tabBarItem();
     void setTabBarItem(std::shared_ptr<UITabBarItem> item) { m_tabBarItem = std::move(item); }
+    // Where the controller points when a host shows it as a popover on a large
+    // screen (share sheets, action sheets); nullptr for controllers never shown as one.
+    const std::shared_ptr<UIPopoverPresentationController>& popoverPresentationController() const { return m_popover; }
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
@@ -130,6 +134,8 @@ public:
 
 protected:
     UIViewController();
+    // For controllers that a host may show as a popover.
+    void makePopoverPresentationController();
 
 private:
     std::shared_ptr<UIViewController> sharedController() { return std::static_pointer_cast<UIViewController>(shared_from_this()); }
@@ -156,6 +162,7 @@ private:
     bool m_hidesBottomBarWhenPushed { false };
     std::shared_ptr<UINavigationItem> m_navigationItem;
     std::shared_ptr<UITabBarItem> m_tabBarItem;
+    std::shared_ptr<UIPopoverPresentationController> m_popover;
 };
 
 // Whether a presented controller in this style hides its presenter entirely
