@@ -396,8 +396,8 @@ Foundation::VoidResult Database::prepareSchema(bool& migrated)
         for (auto& property : schema->properties) {
             if (!property.indexed)
                 continue;
-            if (!exec("CREATE INDEX IF NOT EXISTS " + quoted(schema->className + "_" + property.name) + " ON " + quoted(schema->className)
-                    + " (" + quoted(property.name) + ")"))
+            if (!exec("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(schema->className + "_" + property.name) + " ON " + quotedIdentifier(schema->className)
+                    + " (" + quotedIdentifier(property.name) + ")"))
                 return fail(sqliteError(ErrorCode::FileAccess, "be set up"));
         }
     }

@@ -100,7 +100,7 @@ TEST_F(LaunchE2ETest, WithoutADisplayTheAppRunsHeadlessAndSigtermEndsIt)
     EXPECT_NE(app->standardError().find("running headless"), std::string::npos) << app->standardError();
 }
 
-TEST_F(LaunchE2ETest, TheInputCommandsAnswerOnTheSplashAndTheScreenshotIsThePngOfTheWindow)
+TEST_F(LaunchE2ETest, TheInputCommandsNameWhatIsNotOnScreenAndTheScreenshotIsThePngOfTheWindow)
 {
     auto app = launch({ "--virtual-clock" });
     ASSERT_TRUE(app);
@@ -112,7 +112,7 @@ TEST_F(LaunchE2ETest, TheInputCommandsAnswerOnTheSplashAndTheScreenshotIsThePngO
     ASSERT_TRUE(type);
     EXPECT_EQ(type->at("ok"), Value(false));
 
-    auto path = (home() / "splash.png").string();
+    auto path = (home() / "first-screen.png").string();
     auto shot = app->request(R"({"cmd":"screenshot","path":")" + path + R"("})");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->at("ok"), Value(true)) << app->standardError();
@@ -120,8 +120,7 @@ TEST_F(LaunchE2ETest, TheInputCommandsAnswerOnTheSplashAndTheScreenshotIsThePngO
     auto image = UIKit::UIImage::withContentsOfFile(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size().width, 390);
-    // The splash is white around its spinner.
-    EXPECT_EQ(image->cgImage()->pixelAt(5, 5), (CoreGraphics::RGBA8 { 255, 255, 255, 255 }));
+    EXPECT_EQ(image->size().height, 844);
     app->request(R"({"cmd":"quit"})");
     EXPECT_EQ(app->waitForExit(20), 0);
 }
