@@ -193,6 +193,64 @@ Result<PlistPointer> toPlist(const Value& value, int depth)
 
 } // namespace
 
+namespace {
+
+// libplist stops the process when a binary list's dictionary key holds a NUL
+// (it checks the key's length against strlen). Strings in a binary list are
+// walked here first, so such a list is refused instead. Anything malformed
+// beyond that is left to libplist, which refuses it itself.
+bool binaryStringsHoldNoNul(std::string_view bytes)
+{
+    auto readBigEndian = [&](std::size_t at, std::size_t width) {
+        uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            value = (value << 8) | uint8_t(bytes[at + i]);
+        return value;
+    };
+    const std::size_t size = bytes.size();
+    if (size < 8 + 32)
+        return true;
+    const std::size_t trailer = size - 32;
+    const std::size_t offsetSize = uint8_t(bytes[trailer + 6]);
+    const uint64_t count = readBigEndian(trailer + 8, 8);
+    const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size || count > (size - tableOffset) / offsetSize)
+        return true;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t offset = readBigEndian(std::size_t(tableOffset + i * offsetSize), offsetSize);
+        if (offset >= size)
+            continue;
+        const unsigned marker = uint8_t(bytes[offset]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            continue;
+        uint64_t length = marker & 0xF;
+        std::size_t start = std::size_t(offset) + 1;
+        if (length == 0xF) {
+            if (start >= size || (uint8_t(bytes[start]) >> 4) != 0x1)
+                continue;
+            const std::size_t width = std::size_t(1) << (uint8_t(bytes[start]) & 0xF);
+            if (width > 8 || start + 1 + width > size)
+                continue;
+            length = readBigEndian(start + 1, width);
+            start += 1 + width;
+        }
+        const uint64_t unit = kind == 0x5 ? 1 : 2;
+        if (length > (size - start) / unit)
+            continue;
+        auto text = bytes.substr(start, std::size_t(length * unit));
+        if (unit == 1 && text.find('\0') != std::string_view::npos)
+            return false;
+        for (std::size_t at = 0; unit == 2 && at + 1 < text.size(); at += 2) {
+            if (text[at] == '\0' && text[at + 1] == '\0')
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Result<Value> PropertyListSerialization::propertyList(std::string_view bytes, PropertyListFormat* formatFound)
 {
     if (bytes.empty())
@@ -202,6 +260,8 @@ Result<Value> PropertyListSerialization::propertyList(std::string_view bytes, Pr
     bool binary = plist_is_binary(bytes.data(), uint32_t(bytes.size())) != 0;
     if (!binary && bytes.find("<plist") == std::string_view::npos)
         return readError("no property list found");
+    if (binary && !binaryStringsHoldNoNul(bytes))
+        return readError("damaged binary property list");
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     PlistPointer owner(root);
