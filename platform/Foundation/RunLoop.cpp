@@ -94,8 +94,10 @@ void RunLoop::dispatch(Function function)
 RunLoop::EntryID RunLoop::schedule(TimePoint when, Function function)
 {
     EntryID id;
+    bool attachedToGLib;
     {
         std::lock_guard lock(m_mutex);
+        attachedToGLib = m_glibSource != nullptr;
         id = m_nextID++;
         m_entries.emplace(Key { when, id }, std::move(function));
         m_whenByID.emplace(id, when);
@@ -103,7 +105,9 @@ RunLoop::EntryID RunLoop::schedule(TimePoint when, Function function)
         // (at exit) destroy the loop while another thread is still notifying.
         m_condition.notify_all();
     }
-    if (m_glibSource)
+    // Nothing of the loop is read after the lock is let go, unless the GLib
+    // host keeps it (the host's loop lives as long as the process).
+    if (attachedToGLib)
         updateGLibReadyTime();
     return id;
 }
