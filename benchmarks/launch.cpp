@@ -20,13 +20,14 @@ std::filesystem::path appBinary()
     return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "Quillscope" / "quillscope";
 }
 
-bool showsSplash(const Foundation::Value::Dictionary& answer)
+// The first screen: the splash, or onboarding when routing has already run.
+bool showsFirstScreen(const Foundation::Value::Dictionary& answer)
 {
     auto root = answer.find("rootViewController");
     if (root == answer.end() || !root->second.asDictionary())
         return false;
     const auto* name = root->second.find("class");
-    return name && *name == Foundation::Value("UIHostingController<SplashView>");
+    return name && (*name == Foundation::Value("UIHostingController<SplashView>") || *name == Foundation::Value("OnboardingViewController"));
 }
 
 void BM_LaunchToSplash(benchmark::State& state)
@@ -46,8 +47,8 @@ void BM_LaunchToSplash(benchmark::State& state)
         }
         // The request waits in the pipe until the channel opens, after launch.
         auto answer = app->request(R"({"cmd":"dump"})", 30);
-        if (!answer || !showsSplash(*answer)) {
-            state.SkipWithError("no splash in the dump");
+        if (!answer || !showsFirstScreen(*answer)) {
+            state.SkipWithError("no first screen in the dump");
             break;
         }
 
