@@ -98,8 +98,9 @@ private:
 
 DispatchQueue& DispatchQueue::main()
 {
-    static MainQueue queue;
-    return queue;
+    // Never destroyed, like the main run loop: a thread may dispatch to it while the process exits.
+    static auto* queue = new MainQueue;
+    return *queue;
 }
 
 DispatchQueue& DispatchQueue::global()

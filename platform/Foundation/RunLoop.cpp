@@ -12,8 +12,10 @@ namespace {
 
 std::unique_ptr<RunLoop>& mainStorage()
 {
-    static std::unique_ptr<RunLoop> storage;
-    return storage;
+    // Never destroyed: streaming and worker threads may still dispatch to the
+    // main loop while the process exits, after static destructors have run.
+    static auto* storage = new std::unique_ptr<RunLoop>;
+    return *storage;
 }
 
 std::atomic<std::thread::id> s_mainThread;

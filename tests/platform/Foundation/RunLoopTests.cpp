@@ -131,6 +131,26 @@ TEST_F(RunLoopTest, NotificationFromBackgroundIsDeliveredOnTheMainQueue)
     EXPECT_TRUE(runUntil([&] { return onMain; }));
 }
 
+TEST_F(RunLoopTest, AThreadDispatchingToTheMainQueueWhileTheProcessExitsDoesNotStopIt)
+{
+    // A video's streaming thread or a download may still hand work to the main
+    // queue while exit() runs the static destructors.
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> started { false };
+            std::thread([&] {
+                for (;;) {
+                    DispatchQueue::main().async([] { });
+                    started = true;
+                }
+            }).detach();
+            while (!started)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 class RealRunLoopTest : public QuillTesting::RealTimeQuillTest { };
 
 TEST_F(RealRunLoopTest, GLibDrivenLoopRunsTimersAndDispatchedWork)
