@@ -1,6 +1,6 @@
 #include "Services/ShareSheet.h"
 
-#include "Foundation/PercentEncoding.h"
+#include "MessageUI/MailComposerPort.h"
 #include "UIKit/UIActivityViewController.h"
 
 #include <memory>
@@ -17,16 +17,23 @@ struct Sheet {
     bool finished { false };
 };
 
+// The sheet goes with its dialog: nothing may touch it after this.
+void closeDialog(Sheet& sheet)
+{
+    sheet.finished = true;
+    GtkWindow* dialog = sheet.dialog;
+    if (s_dialog == dialog)
+        s_dialog = nullptr;
+    gtk_window_destroy(dialog);
+}
+
 void finish(Sheet& sheet, std::optional<std::string> activity, bool completed)
 {
     if (sheet.finished)
         return;
-    sheet.finished = true;
     if (auto controller = sheet.controller.lock())
         controller->finish(std::move(activity), completed);
-    if (s_dialog == sheet.dialog)
-        s_dialog = nullptr;
-    gtk_window_destroy(sheet.dialog);
+    closeDialog(sheet);
 }
 
 GtkWidget* button(const char* label, Sheet* sheet, void (*action)(Sheet&))
@@ -52,11 +59,22 @@ void copyItems(Sheet& sheet)
 
 void mailItems(Sheet& sheet)
 {
-    auto controller = sheet.controller.lock();
-    bool sent = false;
-    if (controller)
-        sent = g_app_info_launch_default_for_uri(mailtoFor(controller->activityItems()).c_str(), nullptr, nullptr);
-    finish(sheet, mailActivity, sent);
+    if (sheet.finished)
+        return;
+    std::weak_ptr<UIKit::UIActivityViewController> weakController = sheet.controller;
+    auto controller = weakController.lock();
+    if (!controller) {
+        finish(sheet, mailActivity, false);
+        return;
+    }
+    MessageUI::MailMessage message;
+    message.body = textOf(controller->activityItems());
+    // The mail program takes over; the sheet ends when the composer answers.
+    closeDialog(sheet);
+    MessageUI::MailComposerPort::current().compose(message, [weakController](MessageUI::MFMailComposeResult result, const auto&) {
+        if (auto controller = weakController.lock())
+            controller->finish(mailActivity, result == MessageUI::MFMailComposeResult::sent);
+    });
 }
 
 void cancel(Sheet& sheet)
@@ -77,13 +95,6 @@ std::string textOf(const std::vector<Foundation::Value>& items)
         }
     }
     return text;
-}
-
-std::string mailtoFor(const std::vector<Foundation::Value>& items)
-{
-    // Only letters and digits stay as they are: no item can add a field or a recipient.
-    auto body = Foundation::addingPercentEncoding(textOf(items), Foundation::CharacterSet::alphanumerics());
-    return "mailto:?body=" + body.value_or(std::string());
 }
 
 void install(GtkWindow* appWindow)
@@ -110,6 +121,8 @@ void install(GtkWindow* appWindow)
         GtkWidget* mail = button("Send by _E-mail", sheet, mailItems);
         gtk_widget_set_name(copy, "quillscope-share-copy");
         gtk_widget_set_name(mail, "quillscope-share-mail");
+        // As on the phone: no mail activity where no mail can be sent.
+        gtk_widget_set_sensitive(mail, MessageUI::MailComposerPort::current().canSendMail());
         gtk_box_append(GTK_BOX(box), copy);
         gtk_box_append(GTK_BOX(box), mail);
         gtk_box_append(GTK_BOX(box), button("Cancel", sheet, cancel));

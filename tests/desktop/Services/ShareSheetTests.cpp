@@ -1,6 +1,7 @@
 // The share sheet's desktop dialog on a real display (Xvfb in CI).
 #include "Services/ShareSheet.h"
 
+#include "MessageUI/MailComposerPort.h"
 #include "QuillTest.h"
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIScreen.h"
@@ -29,6 +30,8 @@ protected:
             GTEST_SKIP() << "the share dialog needs a display: run under xvfb-run";
         ASSERT_TRUE(gtk_init_check());
         Foundation::RunLoop::main().attachToGLibMainContext();
+        mail = MessageUI::RecordingMailComposer::create();
+        MessageUI::MailComposerPort::install(mail);
         Desktop::ShareSheet::install(nullptr);
         root = UIKit::UIViewController::create();
         window = UIKit::UIWindow::create(UIKit::UIScreen::main().bounds());
@@ -36,8 +39,20 @@ protected:
         window->makeKeyAndVisible();
     }
 
-    void TearDown() override { Desktop::ShareSheet::uninstall(); }
+    void TearDown() override
+    {
+        Desktop::ShareSheet::uninstall();
+        MessageUI::MailComposerPort::install(nullptr);
+    }
 
+    GtkWidget* button(const char* name)
+    {
+        EXPECT_TRUE(runUntil([] { return Desktop::ShareSheet::openDialog() != nullptr; }));
+        GtkWindow* dialog = Desktop::ShareSheet::openDialog();
+        return dialog ? findNamed(GTK_WIDGET(dialog), name) : nullptr;
+    }
+
+    std::shared_ptr<MessageUI::RecordingMailComposer> mail;
     std::shared_ptr<UIKit::UIViewController> root;
     std::shared_ptr<UIKit::UIWindow> window;
 };
@@ -83,8 +98,52 @@ TEST_F(ShareSheetTest, CopyPutsTheItemsOnTheClipboardAndFinishesTheSheet)
     EXPECT_EQ(pasted, "https://example.com/a?b=1\nA page");
 }
 
-TEST_F(ShareSheetTest, ClosingTheDialogCancelsAndMailFieldsAreEncoded)
+TEST_F(ShareSheetTest, SendByEmailHandsTheItemsToTheMailPortAndFinishesWhenItAnswers)
 {
+    auto sheet = UIKit::UIActivityViewController::create({ Foundation::Value("https://a.example/?to=x&cc=y#z"), Foundation::Value(1), Foundation::Value("Tom & Jerry") });
+    std::optional<std::string> activity;
+    int finished = 0;
+    bool completed = false;
+    sheet->setCompletionWithItemsHandler([&](std::optional<std::string> type, bool done, const auto&, const auto&) {
+        activity = type;
+        completed = done;
+        ++finished;
+    });
+    root->present(sheet, UIKit::Animated::No);
+    GtkWidget* send = button("quillscope-share-mail");
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(gtk_widget_get_sensitive(send));
+    g_signal_emit_by_name(send, "clicked");
+
+    // The dialog goes at once; the sheet waits for the mail program's answer.
+    EXPECT_FALSE(Desktop::ShareSheet::openDialog());
+    ASSERT_EQ(mail->messages().size(), 1u);
+    EXPECT_EQ(mail->messages()[0], (MessageUI::MailMessage { {}, "", "https://a.example/?to=x&cc=y#z\nTom & Jerry" }));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(finished, 0);
+    mail->finish(MessageUI::MFMailComposeResult::sent);
+    ASSERT_TRUE(runUntil([&] { return finished == 1; }));
+    EXPECT_EQ(activity, std::string(Desktop::ShareSheet::mailActivity));
+    EXPECT_TRUE(completed);
+
+    // A mail the desktop could not start finishes the sheet as not completed.
+    root->present(UIKit::UIActivityViewController::create({ Foundation::Value("x") }), UIKit::Animated::No);
+    auto second = std::dynamic_pointer_cast<UIKit::UIActivityViewController>(root->presentedViewController());
+    ASSERT_TRUE(second);
+    bool secondCompleted = true, secondFinished = false;
+    second->setCompletionWithItemsHandler([&](std::optional<std::string>, bool done, const auto&, const auto&) {
+        secondCompleted = done;
+        secondFinished = true;
+    });
+    g_signal_emit_by_name(button("quillscope-share-mail"), "clicked");
+    mail->finish(MessageUI::MFMailComposeResult::failed, Foundation::Error::make("MFMailComposeErrorDomain", 1, "no mail program"));
+    ASSERT_TRUE(runUntil([&] { return secondFinished; }));
+    EXPECT_FALSE(secondCompleted);
+}
+
+TEST_F(ShareSheetTest, ClosingTheDialogCancelsAndMailIsOfferedOnlyWhereItCanBeSent)
+{
+    mail->setCanSendMail(false);
     auto sheet = UIKit::UIActivityViewController::create({ Foundation::Value("x") });
     bool finished = false, completed = true;
     sheet->setCompletionWithItemsHandler([&](std::optional<std::string> type, bool done, const auto&, const auto&) {
@@ -92,12 +151,11 @@ TEST_F(ShareSheetTest, ClosingTheDialogCancelsAndMailFieldsAreEncoded)
         completed = done;
     });
     root->present(sheet, UIKit::Animated::No);
-    ASSERT_TRUE(runUntil([] { return Desktop::ShareSheet::openDialog() != nullptr; }));
+    GtkWidget* send = button("quillscope-share-mail");
+    ASSERT_TRUE(send);
+    EXPECT_FALSE(gtk_widget_get_sensitive(send));
     gtk_window_close(Desktop::ShareSheet::openDialog());
     ASSERT_TRUE(runUntil([&] { return finished; }));
     EXPECT_FALSE(completed);
-
-    // No item can add a recipient, a field or a second address.
-    EXPECT_EQ(Desktop::ShareSheet::mailtoFor({ Foundation::Value("https://a.example/?to=x&cc=y#z"), Foundation::Value(1), Foundation::Value("Tom & Jerry") }),
-        "mailto:?body=https%3A%2F%2Fa%2Eexample%2F%3Fto%3Dx%26cc%3Dy%23z%0ATom%20%26%20Jerry");
+    EXPECT_TRUE(mail->messages().empty());
 }
