@@ -1,5 +1,6 @@
-// A download killed with SIGKILL while its file is being written leaves
-// nothing that a later download takes for the finished file.
+// A download killed with SIGKILL while its file is being written, or whose
+// disk fills up, leaves nothing that a later download takes for the finished
+// file.
 #include "Foundation/FileData.h"
 #include "Services/DownloadManager.h"
 
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +22,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DownloadCrashTest : public QuillTesting::RealTimeQuillTest { };
+class DownloadCrashTest : public QuillTesting::RealTimeQuillTest {
+protected:
+    // In the forked child: downloads the address read from `addressFD` with
+    // files limited to `fileLimit` bytes, so that writes fail as on a full
+    // disk; runs the main loop until the completion has run and writes its
+    // answer (the path, or "nil") and the console lines to `resultFD`.
+    [[noreturn]] void downloadOntoFullDisk(int addressFD, int resultFD, const fs::path& folder, rlim_t fileLimit)
+    {
+        char address[256] = {};
+        if (read(addressFD, address, sizeof address - 1) <= 0)
+            _exit(2);
+        // Past the limit write() fails with EFBIG instead of a signal ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit { fileLimit, fileLimit };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(3);
+        bool answered = false;
+        std::optional<URL> answer;
+        DownloadManager::shared().download(*URL::withString(address), URL::fileURLWithPath(folder), ForceDownload::Yes, [&](std::optional<URL> url) {
+            answered = true;
+            answer = std::move(url);
+        });
+        if (!runUntil([&] { return answered; }, 30))
+            _exit(4);
+        std::string result = answer ? answer->path() : "nil";
+        for (auto& line : consoleLines())
+            result += "\n" + line;
+        if (write(resultFD, result.data(), result.size()) != ssize_t(result.size()))
+            _exit(5);
+        _exit(0);
+    }
+};
 
 // In the forked child: downloads the address read from the pipe into the
 // folder, then waits to be killed.
@@ -108,4 +141,53 @@ TEST_F(DownloadCrashTest, AKilledWriteLeavesNoFileThatALaterCallTakesAsComplete)
     ASSERT_TRUE(data);
     EXPECT_EQ(data.value().size(), body.size());
     EXPECT_TRUE(std::equal(data.value().begin(), data.value().end(), body.begin()));
+}
+
+TEST_F(DownloadCrashTest, ADiskThatFillsMidDownloadKeepsTheEarlierFileAndReportsTheFailure)
+{
+    auto folder = home() / "downloads";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeFileAtomically(folder / "big.bin", "the earlier download"));
+
+    // The child is forked before this process starts any thread (so each of
+    // these tests needs a process of its own, as ctest gives it).
+    int addressPipe[2], resultPipe[2];
+    ASSERT_EQ(pipe(addressPipe), 0);
+    ASSERT_EQ(pipe(resultPipe), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(addressPipe[1]);
+        close(resultPipe[0]);
+        downloadOntoFullDisk(addressPipe[0], resultPipe[1], folder, 256 << 10);
+    }
+    close(addressPipe[0]);
+    close(resultPipe[1]);
+
+    LoopbackHttpServer server;
+    server.route("/big.bin", LoopbackHttpServer::Response::ok(std::string(4 << 20, 'x'), "application/octet-stream"));
+    server.start();
+    auto address = server.url("/big.bin");
+    ASSERT_EQ(write(addressPipe[1], address.data(), address.size()), ssize_t(address.size()));
+    close(addressPipe[1]);
+
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(resultPipe[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, std::size_t(n));
+    close(resultPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    EXPECT_TRUE(result.starts_with("nil\n")) << "the completion gets no file: " << result;
+    EXPECT_NE(result.find("\nFailed to save downloaded data: The file “big.bin” couldn’t be saved (write: File too large)."), std::string::npos)
+        << result;
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "big.bin" }) << "no partial or temporary file is left";
+    auto data = readFile(folder / "big.bin");
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(std::string(data.value().begin(), data.value().end()) == "the earlier download") << "the earlier file was replaced";
 }

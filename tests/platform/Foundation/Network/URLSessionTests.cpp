@@ -5,6 +5,7 @@
 #include "LoopbackHttpServer.h"
 #include "QuillTest.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -214,4 +215,49 @@ TEST_F(URLSessionTest, DeliversOnTheMainQueueWhenAskedAndManyLoadsRunAtOnce)
     ASSERT_TRUE(runUntil([&] { return done == 20; }));
     EXPECT_TRUE(allOnMain);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms); // concurrent, not one after another
+}
+
+TEST_F(URLSessionTest, AReceiverGetsTheBodyInOrderAndStopsTheLoadByAnsweringFalse)
+{
+    std::string body(8 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = char('a' + i % 26);
+    m_server.route("/big.bin", Response::ok(body, "application/octet-stream"));
+
+    struct Case {
+        std::size_t stopAfter; // answer false once this many bytes arrived
+        bool completes;
+    };
+    for (auto c : { Case { SIZE_MAX, true }, Case { 1, false } }) {
+        std::string received;
+        std::atomic<int> callsAfterStop { 0 };
+        bool stopped = false;
+        std::promise<Outcome> promise;
+        auto task = URLSession::shared()->dataTask(*URL::withString(m_server.url("/big.bin")),
+                                                   [&](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+                                                       promise.set_value({ std::move(data), std::move(response), std::move(error) });
+                                                   });
+        task->setDidReceiveData([&](std::string_view piece) {
+            if (stopped)
+                ++callsAfterStop;
+            received.append(piece);
+            stopped = received.size() >= c.stopAfter;
+            return !stopped;
+        });
+        task->resume();
+        auto future = promise.get_future();
+        ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+        auto outcome = future.get();
+        if (c.completes) {
+            ASSERT_FALSE(outcome.error);
+            EXPECT_TRUE(outcome.data && outcome.data->empty()) << "the body went to the receiver, not into memory";
+            EXPECT_TRUE(received == body) << "pieces arrive whole and in order";
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code, URLErrorCancelled);
+            EXPECT_FALSE(outcome.data);
+            EXPECT_LT(received.size(), body.size()) << "the load stopped before the body ended";
+            EXPECT_EQ(callsAfterStop, 0);
+        }
+    }
 }
