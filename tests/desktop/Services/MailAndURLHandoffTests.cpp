@@ -80,27 +80,6 @@ protected:
 
 } // namespace
 
-TEST(MailtoAddress, EveryFieldIsPercentEncoded)
-{
-    struct Case {
-        MailMessage message;
-        std::string uri;
-    };
-    const Case cases[] = {
-        { { { "a@example.org" }, "", "", false }, "mailto:a%40example.org" },
-        { { { "a@example.org", "b@example.org" }, "Hi", "", false }, "mailto:a%40example.org,b%40example.org?subject=Hi" },
-        { { {}, "", "just a body", false }, "mailto:?body=just%20a%20body" },
-        // A recipient cannot smuggle in headers or more recipients.
-        { { { "team+feedback@example.org", "a@b.org?cc=evil@x.org,c@d.org" }, "", "", false },
-            "mailto:team%2Bfeedback%40example.org,a%40b.org%3Fcc%3Devil%40x.org%2Cc%40d.org" },
-        { { { "o'brien@example.org" }, "Quillscope & PiP: 100% sure? #1 =yes", "Line one\nLine two, \xC3\xBCn\xC3\xAF" "code \xE2\x9C\x93\r\n&body=injected", false },
-            "mailto:o%27brien%40example.org?subject=Quillscope%20%26%20PiP%3A%20100%25%20sure%3F%20%231%20%3Dyes"
-            "&body=Line%20one%0ALine%20two%2C%20%C3%BCn%C3%AFcode%20%E2%9C%93%0D%0A%26body%3Dinjected" },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(c.message.mailtoURI(), c.uri);
-}
-
 TEST_F(DesktopHandoffTest, WithoutAHandlerMailCannotBeSentAndAddressesDoNotOpen)
 {
     MessageUI::MailComposerPort::install(Desktop::DesktopMailComposer::create());

@@ -7,7 +7,9 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UserInput.h"
 #include "UIKit/UIWindow.h"
 #include "QuillTest.h"
 
@@ -112,6 +114,23 @@ public:
     std::shared_ptr<UIKit::UICollectionViewCell> cellForItemAt(UIKit::UICollectionView&, const UIKit::IndexPath&) override { return nullptr; }
     void setupAdditionalConfiguration() override { configured = true; }
     bool configured = false;
+};
+
+// A strip of 30 tiles that scrolls sideways.
+class TileStrip : public HorizontalCollectionViewController, public UIKit::UICollectionViewDataSource {
+public:
+    static std::shared_ptr<TileStrip> create() { return std::shared_ptr<TileStrip>(new TileStrip); }
+    long numberOfItemsInSection(UIKit::UICollectionView&, long) override { return 30; }
+    std::shared_ptr<UIKit::UICollectionViewCell> cellForItemAt(UIKit::UICollectionView& collection, const UIKit::IndexPath& indexPath) override
+    {
+        return dequeueCell<ProfileCell>(collection, indexPath);
+    }
+    void setupAdditionalConfiguration() override
+    {
+        registerCell<ProfileCell>(*collectionView());
+        auto flow = std::dynamic_pointer_cast<UIKit::UICollectionViewFlowLayout>(collectionView()->collectionViewLayout());
+        flow->setItemSize({ 100, 100 });
+    }
 };
 
 } // namespace
@@ -219,6 +238,35 @@ TEST_F(ViewConstructionTest, ACollectionControllerBuildsWiresAndPinsItsCollectio
     auto layout = std::dynamic_pointer_cast<UIKit::UICollectionViewFlowLayout>(horizontal->collectionView()->collectionViewLayout());
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->scrollDirection(), UIKit::UICollectionViewScrollDirection::horizontal);
+
+    // Sideways: a column of tiles after another, and a user's horizontal scroll brings later ones in.
+    auto strip = TileStrip::create();
+    window->setRootViewController(strip);
+    advance(0);
+    auto tiles = strip->collectionView();
+    ASSERT_EQ(tiles->frame(), strip->view()->bounds());
+    const CGRect screen = strip->view()->bounds();
+    const long perColumn = long((screen.height() + 10) / 110);
+    const long columns = (30 + perColumn - 1) / perColumn;
+    EXPECT_EQ(tiles->contentSize().height, screen.height());
+    EXPECT_EQ(tiles->contentSize().width, columns * 100 + (columns - 1) * 10);
+    auto first = tiles->layoutAttributesForItemAt({ 0, 0 }), second = tiles->layoutAttributesForItemAt({ 1, 0 }),
+         nextColumn = tiles->layoutAttributesForItemAt({ perColumn, 0 });
+    ASSERT_TRUE(first && second && nextColumn);
+    EXPECT_EQ(second->frame.minX(), first->frame.minX());
+    EXPECT_GT(second->frame.minY(), first->frame.minY());
+    EXPECT_EQ(nextColumn->frame.minX(), 110);
+    auto visibleBefore = tiles->indexPathsForVisibleItems();
+    ASSERT_FALSE(visibleBefore.empty());
+    EXPECT_LT(visibleBefore.back().item(), 30);
+
+    auto offset = UIKit::UserInput::scroll(tiles, { 100000, 500 }); // sideways as far as it goes; no vertical room
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(*offset, (UIKit::CGPoint { tiles->contentSize().width - screen.width(), 0 }));
+    auto visibleAfter = tiles->indexPathsForVisibleItems();
+    ASSERT_FALSE(visibleAfter.empty());
+    EXPECT_EQ(visibleAfter.back(), (UIKit::IndexPath { 29, 0 }));
+    EXPECT_GT(visibleAfter.front().item(), visibleBefore.front().item());
 
     // Assigned before the view loads: that one is added and pinned, and nothing is built.
     auto table = ViewCodableTableViewController::create();
