@@ -6,6 +6,7 @@
 #include "Services/RemoteConfigKey.h"
 #include "Services/ReviewPrompt.h"
 #include "Shell/SceneRootSwapping.h"
+#include "Shell/UIViewLayout.h"
 #include "UIKit/ClassRegistry.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
@@ -61,14 +62,9 @@ void OnboardingViewController::buildViewHierarchy()
 
 void OnboardingViewController::setupConstraints()
 {
-    // The content covers the whole view, safe area included.
-    contentViewController()->view()->setFrame(view()->bounds());
-}
-
-void OnboardingViewController::viewDidLayoutSubviews()
-{
-    UIViewController::viewDidLayoutSubviews();
-    setupConstraints();
+    // The content covers the whole view, safe area included: the edges of
+    // the view, not of its safe area.
+    fillSuperview(*contentViewController()->view(), 0);
 }
 
 void OnboardingViewController::bindViewModel()

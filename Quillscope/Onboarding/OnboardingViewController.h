@@ -30,7 +30,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(UIKit::Animated) override;
-    void viewDidLayoutSubviews() override;
 
     // The view-construction steps.
     void buildViewHierarchy();

@@ -38,6 +38,31 @@ protected:
         return name != root->second.asDictionary()->end() && name->second.asString() ? *name->second.asString() : "no class";
     }
 
+    // The tab bar's selected index and the screen shown, e.g. "2 SettingsViewController".
+    static std::string shownTab(AppProcess& app)
+    {
+        auto dump = app.request(R"({"cmd":"dump"})");
+        if (!dump)
+            return "no answer";
+        auto* root = (*dump)["rootViewController"].asDictionary();
+        auto index = root ? (*root)["selectedIndex"].asInteger() : std::nullopt;
+        auto window = Foundation::JSONSerialization::string((*dump)["window"]);
+        if (!index || !window)
+            return "no tab bar";
+        std::string shown;
+        for (const char* screen : { "MainViewController", "PipToolsViewController", "SettingsViewController" }) {
+            if (window.value().find("\"controller\":\"" + std::string(screen) + "\"") != std::string::npos)
+                shown += std::string(shown.empty() ? "" : " and ") + screen;
+        }
+        return std::to_string(*index) + " " + shown;
+    }
+
+    // The fetch's outcome line; the app has routed to its first screen by then.
+    static bool waitForRemoteValues(AppProcess& app)
+    {
+        return app.waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20).has_value();
+    }
+
     void useServer(const std::string& url)
     {
         auto options = home() / "BackendOptions.plist";
@@ -62,7 +87,7 @@ TEST_F(OnboardingE2ETest, AFirstLaunchWithDefaultValuesShowsTheFirstOnboardingPa
 {
     auto app = launch();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20));
+    ASSERT_TRUE(waitForRemoteValues(*app));
     EXPECT_EQ(waitForRoot(*app, "OnboardingViewController", rootClass), "OnboardingViewController") << app->standardError();
     auto dump = app->request(R"({"cmd":"dump"})");
     ASSERT_TRUE(dump);
@@ -75,20 +100,27 @@ TEST_F(OnboardingE2ETest, AFirstLaunchWithDefaultValuesShowsTheFirstOnboardingPa
     EXPECT_EQ(app->waitForExit(20), 0);
 }
 
-TEST_F(OnboardingE2ETest, FourContinueTapsFinishOnboardingAndTheNextLaunchSkipsIt)
+TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndLaterLaunchesGoStraightThere)
 {
+    // On the virtual clock, so that the 1.5 s cap cannot pass before the
+    // remote values are read (time stands still until the test runs it).
+    auto remote = Foundation::Paths::configDirectory() / "remote-config.json";
+    std::filesystem::create_directories(remote.parent_path());
+    std::ofstream(remote) << R"({"mainTabIndex": 2})";
     {
-        auto app = launch();
+        auto app = launch({ "--headless", "--virtual-clock" });
         ASSERT_TRUE(app);
-        ASSERT_EQ(waitForRoot(*app, "OnboardingViewController", rootClass), "OnboardingViewController") << app->standardError();
+        ASSERT_TRUE(waitForRemoteValues(*app)) << app->standardError();
+        ASSERT_EQ(rootClass(*app), "OnboardingViewController");
         for (int tap = 0; tap < 4; ++tap) {
+            EXPECT_EQ(rootClass(*app), "OnboardingViewController") << "before tap " << tap + 1;
             auto tapped = app->request(R"({"cmd":"tap","text":"CONTINUE"})");
             ASSERT_TRUE(tapped) << app->standardError();
             EXPECT_EQ(tapped->at("ok"), Value(true)) << tap;
-            app->request(R"({"cmd":"run","seconds":0.5})");
+            app->request(R"({"cmd":"run","seconds":0.5})"); // the cross-fade
         }
-        auto dump = app->request(R"({"cmd":"dump"})");
-        ASSERT_TRUE(dump);
+        EXPECT_EQ(rootClass(*app), "TabBarViewController");
+        EXPECT_EQ(shownTab(*app), "2 SettingsViewController");
         app->request(R"({"cmd":"quit"})");
         EXPECT_EQ(app->waitForExit(20), 0);
     }
@@ -99,17 +131,26 @@ TEST_F(OnboardingE2ETest, FourContinueTapsFinishOnboardingAndTheNextLaunchSkipsI
     ASSERT_NE(key, std::string::npos) << text;
     EXPECT_EQ(text.find("<true/>", key), text.find('<', key + 27)) << text;
 
-    // The next launch, and a first launch with the remote flag off, do not show onboarding.
-    for (bool flagOff : { false, true }) {
-        if (flagOff) {
+    // The next launch, and a first launch with the remote flag off, route
+    // straight to the tab bar: it is the first screen after the splash.
+    struct Case {
+        const char* name;
+        bool firstLaunch;
+        const char* remoteValues;
+        const char* tab;
+    };
+    for (auto& c : { Case { "next launch", false, R"({"mainTabIndex": 1})", "1 PipToolsViewController" },
+             Case { "flag off", true, R"({"onboarding_enabled": false})", "0 MainViewController" } }) {
+        SCOPED_TRACE(c.name);
+        if (c.firstLaunch)
             std::filesystem::remove(Foundation::Paths::configDirectory() / "preferences.plist");
-            std::ofstream(Foundation::Paths::configDirectory() / "remote-config.json") << R"({"onboarding_enabled": false})";
-        }
-        auto app = launch();
+        std::ofstream(remote) << c.remoteValues;
+        auto app = launch({ "--headless", "--virtual-clock" });
         ASSERT_TRUE(app);
-        ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20));
+        ASSERT_TRUE(waitForRemoteValues(*app)) << app->standardError();
+        EXPECT_EQ(rootClass(*app), "TabBarViewController");
         app->request(R"({"cmd":"run","seconds":0.5})");
-        EXPECT_NE(rootClass(*app), "OnboardingViewController") << (flagOff ? "flag off" : "second launch");
+        EXPECT_EQ(shownTab(*app), c.tab);
         app->request(R"({"cmd":"quit"})");
         EXPECT_EQ(app->waitForExit(20), 0);
     }
@@ -145,7 +186,7 @@ TEST_F(OnboardingE2ETest, ValuesActivatedJustBeforeAQuitAreThereForTheNextLaunch
         std::ofstream(remote) << "{\"mainTabIndex\": " << launchNumber << "}";
         auto app = launch();
         ASSERT_TRUE(app);
-        ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20));
+        ASSERT_TRUE(waitForRemoteValues(*app));
         app->closeInput(); // quit at once
         ASSERT_EQ(app->waitForExit(20), 0);
         auto bytes = Foundation::readFile(stored);
