@@ -149,8 +149,11 @@ TEST_F(ToolWindowTest, ClockOpensAFloatingWindowKeptAboveThatTicksAndCloses)
     EXPECT_EQ(y, monitor.height - 96 - Desktop::FloatingWindow::margin);
 
     // The clock's pixels change each second; the frames are decoded at the window's size.
-    auto before = drawnPixels(gtkWindow);
-    ASSERT_FALSE(before.empty());
+    std::string before;
+    ASSERT_TRUE(runUntil([&] {
+        before = drawnPixels(gtkWindow);
+        return !before.empty();
+    }, 3)) << "the window draws its first frame";
     std::size_t dark = 0;
     for (std::size_t i = 0; i + 3 < before.size(); i += 4)
         dark += std::uint8_t(before[i]) < 80 && std::uint8_t(before[i + 1]) < 80 && std::uint8_t(before[i + 2]) < 80;

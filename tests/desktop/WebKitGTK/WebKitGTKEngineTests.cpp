@@ -115,6 +115,9 @@ TEST_F(WebKitGTKEngine, ALoadWithoutAResponseWithinItsTimeOutIsStopped)
     webView->load(Foundation::URLRequest(*Foundation::URL::withString(site.url("/slow")), Foundation::URLRequestCachePolicy::UseProtocolCachePolicy, 1));
     ASSERT_TRUE(runUntil([&] { return webView->lastLoadError().has_value(); }, 10));
     EXPECT_EQ(webView->lastLoadError()->code, -1001);
+    // A time-out can come before WebKitGTK has launched its web process (on a
+    // busy machine, many seconds); the load is stopped once it has started.
+    EXPECT_TRUE(runUntil([&] { return !webView->isLoading(); }, 60));
     // The late answer (after 5 s) is not shown.
     runUntil([] { return false; }, 6);
     EXPECT_FALSE(webView->isLoading());
