@@ -4,6 +4,7 @@
 #include "Foundation/FileData.h"
 #include "Foundation/PercentEncoding.h"
 #include "Foundation/URLComponents.h"
+#include "Foundation/UUID.h"
 
 #include <memory>
 #include <strings.h>
@@ -68,6 +69,50 @@ bool isCredentialField(const std::string& name)
     return strcasecmp(name.c_str(), "Authorization") == 0 || strcasecmp(name.c_str(), "Proxy-Authorization") == 0;
 }
 
+// A form part's name, file name and media type go into its header lines as
+// written, so none may end a line or a quoted value.
+std::optional<Error> unsafeFormValue(std::string_view what, const std::string& value)
+{
+    if (value.find_first_of("\r\n\"") == std::string::npos)
+        return std::nullopt;
+    auto error = Error::make(CocoaErrorDomain, 2048,
+                             "The form’s " + std::string(what) + " can’t be sent: it holds a carriage return, a line feed or a double quote.");
+    error.userInfo["QuillscopeFormField"] = std::string(what);
+    return error;
+}
+
+std::optional<Error> unsafeFormPart(const std::string& name, const std::string& fileName, const std::string& mimeType)
+{
+    if (auto error = unsafeFormValue("field name", name))
+        return error;
+    if (auto error = unsafeFormValue("file name", fileName))
+        return error;
+    return unsafeFormValue("media type", mimeType);
+}
+
+// The lines around the part's bytes, and the header field that names the boundary.
+struct MultipartFrame {
+    std::string contentType;
+    std::string head;
+    std::string tail;
+};
+
+MultipartFrame multipartFrame(const std::string& name, const std::string& fileName, const std::string& mimeType)
+{
+    auto boundary = UUID().uuidString();
+    return {
+        "multipart/form-data; boundary=" + boundary,
+        "\r\n--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\n" +
+            "Content-Type: " + mimeType + "\r\n\r\n",
+        "\r\n--" + boundary + "--\r\n",
+    };
+}
+
+Data bytesOf(std::string_view text)
+{
+    return Data(text.begin(), text.end());
+}
+
 } // namespace
 
 URLRequest URLRequestWithURL(const URL& url, const std::optional<StringDictionary>& query, std::optional<URLMethod> method,
@@ -129,6 +174,46 @@ std::optional<StringDictionary> queryParameters(const URL& url)
             parameters.erase(item.name);
     }
     return parameters;
+}
+
+VoidResult setMultipartBody(URLRequest& request, const std::optional<Data>& data, const std::string& name, const std::string& fileName,
+                            const std::string& mimeType)
+{
+    if (!data)
+        return Nothing {};
+    if (auto unsafe = unsafeFormPart(name, fileName, mimeType))
+        return *unsafe;
+    auto frame = multipartFrame(name, fileName, mimeType);
+    Data body;
+    body.reserve(frame.head.size() + data->size() + frame.tail.size());
+    body.insert(body.end(), frame.head.begin(), frame.head.end());
+    body.insert(body.end(), data->begin(), data->end());
+    body.insert(body.end(), frame.tail.begin(), frame.tail.end());
+    request.setValue(frame.contentType, "Content-Type");
+    request.setValue(std::to_string(body.size()), "Content-Length");
+    request.httpBody = std::move(body);
+    request.httpBodyStream = nullptr;
+    return Nothing {};
+}
+
+VoidResult setMultipartFile(URLRequest& request, const URL& file, const std::string& name, const std::string& mimeType)
+{
+    auto fileName = file.lastPathComponent();
+    if (auto unsafe = unsafeFormPart(name, fileName, mimeType))
+        return *unsafe;
+    if (!file.isFileURL())
+        return Error::make(CocoaErrorDomain, 262, "Only a local file can be sent in a form: " + file.absoluteString());
+    auto frame = multipartFrame(name, fileName, mimeType);
+    auto body = std::make_shared<HTTPBodyStream>();
+    body->append(bytesOf(frame.head));
+    if (auto added = body->appendFile(file.path()); !added)
+        return added.error();
+    body->append(bytesOf(frame.tail));
+    request.setValue(frame.contentType, "Content-Type");
+    request.setValue(std::to_string(body->length()), "Content-Length");
+    request.httpBody = std::nullopt;
+    request.httpBodyStream = std::move(body);
+    return Nothing {};
 }
 
 std::optional<Data> mainBundleJSONData(const std::string& resource)

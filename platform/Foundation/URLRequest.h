@@ -1,17 +1,23 @@
 // URLRequest: what to load, as a plain value: URL, method, headers, body,
 // cache policy and time-out.
 //
+// The body is either httpBody (bytes in memory) or httpBodyStream (pieces
+// read as they are sent, for files too large to hold); when both are set,
+// httpBody is sent.
+//
 // Header names are case-insensitive: setValue replaces a header whatever the
 // case it was first written in; addValue joins values with ", ". The cache
 // policy is carried for callers to read; the session keeps no response cache
 // of its own, so every policy loads from the network.
 #pragma once
 
+#include "Foundation/HTTPBodyStream.h"
 #include "Foundation/Time.h"
 #include "Foundation/URL.h"
 #include "Foundation/Value.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,6 +67,7 @@ struct URLRequest {
     std::string httpMethod { "GET" };
     HTTPHeaderFields allHTTPHeaderFields;
     std::optional<Data> httpBody;
+    std::shared_ptr<const HTTPBodyStream> httpBodyStream;
 
     void setValue(std::optional<std::string> value, const std::string& field) { allHTTPHeaderFields.set(field, std::move(value)); }
     void addValue(const std::string& value, const std::string& field) { allHTTPHeaderFields.add(field, value); }

@@ -34,6 +34,7 @@ std::string describe(long code)
     case URLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case URLErrorBadServerResponse: return "The server returned an invalid response.";
     case URLErrorCannotDecodeContentData: return "The content could not be decoded.";
+    case URLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
     case URLErrorDataLengthExceedsMaximum: return "The resource exceeds the maximum size allowed.";
     case URLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case URLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
@@ -125,6 +126,8 @@ private:
         curl_slist* headers { nullptr };
         Data body;
         Data requestBody;
+        std::unique_ptr<HTTPBodyStream::Reader> bodyReader; // set: the request body is read as it is sent
+        std::optional<Error> bodyFailure;
         HTTPHeaderFields responseHeaders;
         Clock::time_point lastActivity;
         Clock::time_point resourceDeadline;
@@ -166,6 +169,29 @@ private:
         }
         transfer->body.insert(transfer->body.end(), data, data + length);
         return length;
+    }
+
+    static size_t onRequestBody(char* buffer, size_t size, size_t count, void* context)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        auto read = transfer->bodyReader->read(buffer, size * count);
+        if (!read) {
+            transfer->bodyFailure = read.error();
+            return CURL_READFUNC_ABORT;
+        }
+        transfer->lastActivity = Clock::now();
+        return read.value();
+    }
+
+    // curl goes back to the start of the body to send it again after a
+    // redirect that keeps the method (307, 308); nothing else seeks.
+    static int onSeekRequestBody(void* context, curl_off_t offset, int origin)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        if (offset != 0 || origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        transfer->bodyReader->rewind();
+        return CURL_SEEKFUNC_OK;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -273,7 +299,15 @@ private:
         } else if (method == "GET" || method.empty()) {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else {
-            if (request.httpBody || method == "POST") {
+            if (!request.httpBody && request.httpBodyStream) {
+                transfer->bodyReader = std::make_unique<HTTPBodyStream::Reader>(request.httpBodyStream);
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.httpBodyStream->length()));
+                curl_easy_setopt(easy, CURLOPT_READFUNCTION, &onRequestBody);
+                curl_easy_setopt(easy, CURLOPT_READDATA, transfer.get());
+                curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &onSeekRequestBody);
+                curl_easy_setopt(easy, CURLOPT_SEEKDATA, transfer.get());
+            } else if (request.httpBody || method == "POST") {
                 transfer->requestBody = request.httpBody.value_or(Data {});
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->requestBody.size()));
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.empty() ? "" : reinterpret_cast<const char*>(transfer->requestBody.data()));
@@ -350,7 +384,9 @@ private:
                     long code = it->second->exceededMaximum ? URLErrorDataLengthExceedsMaximum
                                                         : it->second->receiverStopped ? URLErrorCancelled
                                                                                       : codeFor(result);
-                    auto error = URLSession::makeError(code, it->second->task->m_request.url);
+                    auto error = it->second->bodyFailure
+                        ? URLSession::makeError(URLErrorRequestBodyStreamExhausted, it->second->task->m_request.url, it->second->bodyFailure->localizedDescription())
+                        : URLSession::makeError(code, it->second->task->m_request.url);
                     if (!detail.empty())
                         error.userInfo["NSUnderlyingErrorDescription"] = detail;
                     finish(easy, std::move(error));

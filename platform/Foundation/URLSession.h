@@ -7,7 +7,8 @@
 // as success) or with an NSURLErrorDomain error: -1001 timed out, -1003
 // cannot find host, -1004 cannot connect, -1005 connection lost, -1002
 // unsupported URL (anything but http/https), -1007 too many redirects, -999
-// cancelled, ... Errors carry a readable localizedDescription and the failing
+// cancelled, -1021 a request body stream that could not be read to its
+// announced length, ... Errors carry a readable localizedDescription and the failing
 // URL in NSErrorFailingURLStringKey.
 //
 // One process-wide worker thread drives every transfer through curl's multi
@@ -52,6 +53,7 @@ enum URLErrorCode : long {
     URLErrorNotConnectedToInternet = -1009,
     URLErrorBadServerResponse = -1011,
     URLErrorZeroByteResource = -1014,
+    URLErrorRequestBodyStreamExhausted = -1021,
     URLErrorCannotDecodeContentData = -1016,
     URLErrorDataLengthExceedsMaximum = -1103,
     URLErrorSecureConnectionFailed = -1200,
