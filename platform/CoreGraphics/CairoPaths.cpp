@@ -28,4 +28,15 @@ void addRoundedRectPath(cairo_t* cr, CGRect rect, CGFloat radius, unsigned corne
     cairo_close_path(cr);
 }
 
+void fillRoundedRectShadow(cairo_t* cr, CGRect rect, CGFloat radius, unsigned corners, CGColor color, double opacity, CGSize offset)
+{
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * opacity);
+    rect.origin.x += offset.width;
+    rect.origin.y += offset.height;
+    addRoundedRectPath(cr, rect, radius, corners);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 } // namespace CoreGraphics

@@ -89,17 +89,8 @@ void CALayer::renderInContext(CoreGraphics::CGContext& context) const
     context.translateBy(-m_bounds.origin.x, -m_bounds.origin.y);
     CGRect area = m_bounds;
 
-    if (m_shadowColor && m_shadowOpacity > 0 && m_backgroundColor) {
-        // A hard-edged shadow of the background's shape, offset (no blur).
-        context.saveGState();
-        cairo_set_source_rgba(cr, m_shadowColor->red, m_shadowColor->green, m_shadowColor->blue, m_shadowColor->alpha * m_shadowOpacity);
-        CGRect shadow = area;
-        shadow.origin.x += m_shadowOffset.width;
-        shadow.origin.y += m_shadowOffset.height;
-        CoreGraphics::addRoundedRectPath(cr, shadow, m_cornerRadius, unsigned(m_maskedCorners));
-        cairo_fill(cr);
-        context.restoreGState();
-    }
+    if (m_shadowColor && m_shadowOpacity > 0 && m_backgroundColor)
+        CoreGraphics::fillRoundedRectShadow(cr, area, m_cornerRadius, unsigned(m_maskedCorners), *m_shadowColor, m_shadowOpacity, m_shadowOffset);
     if (m_masksToBounds) {
         CoreGraphics::addRoundedRectPath(cr, area, m_cornerRadius, unsigned(m_maskedCorners));
         cairo_clip(cr);

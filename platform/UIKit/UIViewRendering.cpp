@@ -57,6 +57,10 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
     if (faded)
         cairo_push_group(cr);
     context.translateBy(-bounds.origin.x, -bounds.origin.y);
+    // The layer's shadow lies outside the clip, under the background's shape.
+    if (layer->shadowColor() && layer->shadowOpacity() > 0 && view.backgroundColor())
+        CoreGraphics::fillRoundedRectShadow(cr, bounds, layer->cornerRadius(), unsigned(layer->maskedCorners()), *layer->shadowColor(),
+            layer->shadowOpacity(), layer->shadowOffset());
     if (view.clipsToBounds() || layer->masksToBounds()) {
         CoreGraphics::addRoundedRectPath(cr, bounds, layer->cornerRadius(), unsigned(layer->maskedCorners()));
         cairo_clip(cr);

@@ -2,9 +2,10 @@
 // does when it is rendered into a context (snapshots, screenshots, hosts).
 //
 // The view paints in its own coordinates with the context's current
-// transform at its bounds' top-left: background colour (pattern colours
-// tiled), then draw(), then the layers added to its layer, then its visible
-// subviews at their frames, then the layer's border. Hidden views and views
+// transform at its bounds' top-left: the layer's shadow (under the
+// background's shape, hard-edged, outside any clip of its own), background
+// colour (pattern colours tiled), then draw(), then the layers added to its
+// layer, then its visible subviews at their frames, then the layer's border. Hidden views and views
 // with alpha 0 paint nothing; alpha below 1 fades the whole subtree;
 // clipsToBounds (or the layer's masksToBounds, with its corner radius)
 // clips. Main thread only.

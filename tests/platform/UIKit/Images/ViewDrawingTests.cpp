@@ -108,6 +108,31 @@ TEST_F(ViewDrawingTest, TextThatStillDoesNotFitIsCutAtHalfSize)
     EXPECT_GE(box.minX, 0u);
 }
 
+TEST_F(ViewDrawingTest, AViewsLayerShadowFallsOutsideItsOwnClip)
+{
+    auto canvas = UIView::create(CGRect::make(0, 0, 80, 80));
+    canvas->setBackgroundColor(UIColor::white());
+    auto card = UIView::create(CGRect::make(20, 20, 40, 40));
+    card->setBackgroundColor(UIColor(1, 0, 0, 1));
+    card->setClipsToBounds(true); // clips its content, not its shadow
+    card->layer()->setShadowColor(CoreGraphics::CGColor { 0, 0, 0, 1 });
+    card->layer()->setShadowOpacity(0.5);
+    card->layer()->setShadowOffset({ 6, 6 });
+    canvas->addSubview(card);
+    auto image = snapshot(*canvas)->cgImage();
+    auto at = [&](double x, double y) { return image->pixelAt(std::size_t(x * 3), std::size_t(y * 3)); };
+    EXPECT_EQ(at(40, 40), (RGBA8 { 255, 0, 0, 255 }));      // the card over its shadow
+    auto shade = at(63, 63);                                   // right of and below the card
+    EXPECT_NEAR(shade.r, 128, 2);
+    EXPECT_EQ(shade.r, shade.g);
+    EXPECT_EQ(at(63, 23), (RGBA8 { 255, 255, 255, 255 }));  // above the offset shadow
+    EXPECT_EQ(at(17, 40), (RGBA8 { 255, 255, 255, 255 }));
+
+    // No opacity, no shadow (the default).
+    card->layer()->setShadowOpacity(0);
+    EXPECT_EQ(snapshot(*canvas)->cgImage()->pixelAt(63 * 3, 63 * 3), (RGBA8 { 255, 255, 255, 255 }));
+}
+
 TEST_F(ViewDrawingTest, ViewTreesPaintBackgroundsSubviewsAndLayers)
 {
     auto root = UIView::create(CGRect::make(0, 0, 20, 20));
