@@ -13,6 +13,7 @@
 #include "WebKit/WKWebView.h"
 
 #include "LoopbackHttpServer.h"
+#include "WebmClip.h"
 #include "../tests/desktop/PictureInPicture/WindowPlacement.h"
 
 #include <benchmark/benchmark.h>
@@ -20,8 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -119,16 +118,11 @@ void BM_PageVideoTapToFirstFrame(benchmark::State& state)
     auto presenter = Desktop::PageVideoPresenter::create(std::make_shared<QuillTesting::WindowPlacement>());
     WebKit::PictureInPicturePresenter::setShared(presenter);
 
-    auto path = std::filesystem::temp_directory_path() / ("quillscope-bench-clip-" + std::to_string(getpid()) + ".webm");
-    std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball ! video/x-raw,width=320,height=180,framerate=15/1 "
-                          "! vp8enc deadline=1 ! webmmux ! filesink location=" + path.string();
-    if (std::system(command.c_str()) != 0) {
+    std::string clip = QuillTesting::webmClip(320, 180, 300, 15);
+    if (clip.empty()) {
         state.SkipWithError("gst-launch-1.0 could not make the clip");
         return;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::string clip((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     QuillTesting::LoopbackHttpServer site;
     site.route("/clip.webm", QuillTesting::LoopbackHttpServer::Response::ok(clip, "video/webm"));
     site.route("/", QuillTesting::LoopbackHttpServer::Response::ok("<!DOCTYPE html><video src='/clip.webm' loop muted playsinline></video>", "text/html"));

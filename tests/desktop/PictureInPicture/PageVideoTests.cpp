@@ -3,12 +3,10 @@
 #include "../WebKitGTK/WebKitGTKTestSupport.h"
 
 #include "PictureInPicture/PageVideoPresenter.h"
+#include "WebmClip.h"
 #include "WindowPlacement.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -34,20 +32,11 @@ protected:
         QuillTesting::WebKitGTKTest::TearDown();
     }
 
-    // 20 s of a moving test picture at 160 x 90, VP8 in WebM, made once.
-    static std::string clip()
+    // 20 s of a moving test picture at 160 x 90, made once.
+    static const std::string& clip()
     {
-        static std::string bytes = [] {
-            auto path = std::filesystem::temp_directory_path() / ("quillscope-pip-clip-" + std::to_string(getpid()) + ".webm");
-            std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=200 pattern=ball "
-                                  "! video/x-raw,width=160,height=90,framerate=10/1 ! vp8enc deadline=1 ! webmmux ! filesink location="
-                + path.string();
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
-            std::ifstream file(path, std::ios::binary);
-            std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            std::filesystem::remove(path);
-            return data;
-        }();
+        static const std::string bytes = QuillTesting::webmClip(160, 90, 200, 10);
+        EXPECT_FALSE(bytes.empty()) << "gst-launch-1.0 could not make the clip";
         return bytes;
     }
 

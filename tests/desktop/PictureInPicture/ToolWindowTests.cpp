@@ -61,7 +61,9 @@ protected:
         std::shared_ptr<PiPViewController> screen;
         EXPECT_TRUE(runUntil([&] {
             screen = std::dynamic_pointer_cast<PiPViewController>(navigation->topViewController());
-            return screen && screen->pipController() && screen->pipB.lock()->isEnabled();
+            // The preview shows the clock before the user taps (its first tick is 0.3 s in).
+            return screen && screen->pipController() && screen->pipB.lock()->isEnabled()
+                && screen->pipContent()->bufferDisplayLayer->currentSampleBuffer();
         }));
         return screen;
     }

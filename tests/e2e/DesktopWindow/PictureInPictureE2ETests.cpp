@@ -1,0 +1,236 @@
+// Picture-in-picture in the app's desktop window: the floating window of a
+// page's own PiP button clicked with the real pointer (a loopback page opened
+// from a favourite, real WebKitGTK), and of the clock tool; both closed with
+// the pointer on the window's own control.
+#include "DesktopWindowTest.h"
+
+#include "Browser/DatabaseService.h"
+#include "LoopbackHttpServer.h"
+#include "ObjectStore/ObjectSchema.h"
+#include "WebmClip.h"
+
+using QuillTesting::AppProcess;
+using QuillTesting::shell;
+using Foundation::Value;
+
+namespace {
+
+// The whole page is its PiP button: a click anywhere on it plays the video
+// and asks for picture-in-picture. The title counts the clicks and follows
+// the video's time, so that the automation dump shows both.
+constexpr const char* pageWithItsOwnPipButton = R"HTML(<!DOCTYPE html><title>0 clicks</title>
+<body style="margin:0">
+<video src="/clip.webm" loop muted playsinline style="width:320px;display:block"></video>
+<button id="pip" style="position:fixed;left:0;top:0;width:100%;height:100%;opacity:0.2">Picture in picture</button>
+<script>
+var clicks = 0, video = document.querySelector('video');
+function show() { document.title = clicks + ' clicks, ' + Math.floor(video.currentTime) + ' s'; }
+document.getElementById('pip').addEventListener('click', function () {
+    clicks++;
+    video.play();
+    video.requestPictureInPicture();
+    show();
+});
+video.addEventListener('timeupdate', show);
+</script>)HTML";
+
+class PictureInPictureE2ETest : public QuillTesting::DesktopWindowTest {
+protected:
+    // Keeps a favourite in the app's store before it starts (typed, a
+    // loopback address would become a web search).
+    void addFavorite(const std::string& title, const std::string& address)
+    {
+        ObjectStore::ObjectSchema::registerType<Quillscope::FavoriteObject>();
+        auto database = ObjectStore::Database::open(Quillscope::DatabaseService::storeConfiguration());
+        ASSERT_TRUE(database) << database.error().localizedDescription();
+        auto favorite = Quillscope::FavoriteObject::create();
+        favorite->title = title;
+        favorite->urlString = address;
+        ASSERT_TRUE(Quillscope::DatabaseService(database.value()).add(favorite));
+    }
+
+    // A field of a window the "pip" command describes (null when absent).
+    static Value field(const Value& window, const std::string& key)
+    {
+        const Value* value = window.find(key);
+        return value ? *value : Value();
+    }
+
+    // The floating windows the app has open now.
+    static Value::Array pipWindows(AppProcess& app)
+    {
+        auto answer = app.request(R"({"cmd":"pip"})");
+        if (!answer || !(*answer)["windows"].asArray())
+            return {};
+        return *(*answer)["windows"].asArray();
+    }
+
+    // Runs the app a little at a time until `done` holds.
+    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 30)
+    {
+        auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
+        while (!done()) {
+            if (AppProcess::Clock::now() > deadline)
+                return false;
+            app.request(R"({"cmd":"run","seconds":0.2})");
+        }
+        return true;
+    }
+
+    // The dump's view with this accessibility identifier.
+    static std::optional<Value::Dictionary> viewWithId(const Value& node, const std::string& id)
+    {
+        if (auto* dictionary = node.asDictionary()) {
+            if (auto it = dictionary->find("accessibilityIdentifier"); it != dictionary->end() && it->second == Value(id))
+                return *dictionary;
+            for (const auto& [key, child] : *dictionary)
+                if (auto found = viewWithId(child, id))
+                    return found;
+        } else if (auto* array = node.asArray()) {
+            for (const auto& child : *array)
+                if (auto found = viewWithId(child, id))
+                    return found;
+        }
+        return std::nullopt;
+    }
+
+    static std::string pageTitle(AppProcess& app)
+    {
+        auto dump = app.request(R"({"cmd":"dump"})");
+        auto webView = dump ? viewWithId(Value(*dump), "browserWebView") : std::nullopt;
+        if (!webView || !webView->count("title"))
+            return {};
+        auto* title = webView->at("title").asString();
+        return title ? *title : std::string();
+    }
+
+    // "N clicks, T s" -> {N, T}.
+    static std::pair<int, int> clicksAndSeconds(const std::string& title)
+    {
+        int clicks = -1, seconds = -1;
+        std::sscanf(title.c_str(), "%d clicks, %d s", &clicks, &seconds);
+        return { clicks, seconds };
+    }
+
+    // A real click of the pointer at a point of an X window.
+    static void click(const std::string& window, int x, int y)
+    {
+        shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+    // The floating window's close control (✕): the rightmost of the two
+    // round controls at its top-right corner.
+    static void clickClose(const std::string& floating, const Value& window)
+    {
+        click(floating, int(field(window, "width").asInteger().value_or(0)) - 17, 20);
+    }
+
+    static bool isKeptAboveOnTheXServer(const std::string& window)
+    {
+        return shell("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    }
+};
+
+TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheFloatingWindow)
+{
+    QuillTesting::LoopbackHttpServer site;
+    std::string clip = QuillTesting::webmClip(160, 90, 200, 10);
+    ASSERT_FALSE(clip.empty()) << "gst-launch-1.0 could not make the clip";
+    site.route("/clip.webm", QuillTesting::LoopbackHttpServer::Response::ok(clip, "video/webm"));
+    site.route("/", QuillTesting::LoopbackHttpServer::Response::ok(pageWithItsOwnPipButton, "text/html"));
+    site.start();
+    addFavorite("Loopback", site.url("/"));
+
+    auto app = launchStillWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        auto tap = app->request(R"({"cmd":"tap","text":"Loopback"})");
+        return tap && (*tap)["ok"] == Value(true);
+    })) << app->standardError();
+    ASSERT_TRUE(runAppUntil(*app, [&] { return pageTitle(*app) == "0 clicks"; })) << pageTitle(*app);
+    EXPECT_TRUE(pipWindows(*app).empty());
+
+    // The user clicks the page's own button (the page covers the web view).
+    std::string main = windowId(*app);
+    ASSERT_FALSE(main.empty()) << shell("xwininfo -root -tree");
+    click(main, 195, 400);
+    Value::Array windows;
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "firstPaintSeconds").asDouble();
+    })) << app->standardError();
+    EXPECT_EQ(field(windows[0], "hostsWebView"), Value(true));
+    EXPECT_EQ(field(windows[0], "width"), Value(320));
+    EXPECT_EQ(field(windows[0], "height"), Value(180)); // the clip's 16:9
+    std::string floating = windowNamed(*app, "Picture in Picture");
+    ASSERT_FALSE(floating.empty()) << shell("xwininfo -root -tree");
+    EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
+
+    // In the floating window the page goes on: same page (one click counted), video playing.
+    int startedAt = clicksAndSeconds(pageTitle(*app)).second;
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        auto [clicks, seconds] = clicksAndSeconds(pageTitle(*app));
+        return clicks == 1 && seconds >= startedAt + 2;
+    })) << pageTitle(*app);
+
+    // The pointer on the window's close control: the window goes, the page is
+    // back in the app window, still the same page, and its button works again.
+    clickClose(floating, windows[0]);
+    ASSERT_TRUE(runAppUntil(*app, [&] { return pipWindows(*app).empty(); })) << app->standardError();
+    EXPECT_EQ(clicksAndSeconds(pageTitle(*app)).first, 1);
+    click(main, 195, 400);
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "hostsWebView") == Value(true);
+    })) << app->standardError();
+    EXPECT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 2; }, 10)) << pageTitle(*app);
+
+    app->send(R"({"cmd":"quit"})");
+    EXPECT_EQ(app->waitForExit(30), 0) << app->standardError();
+}
+
+TEST_F(PictureInPictureE2ETest, TheClockToolFloatsAboveAndClosesWithThePointer)
+{
+    auto app = launchStillWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    for (const char* tile : { "PiP Tools", "PiP Watch" }) {
+        ASSERT_TRUE(runAppUntil(*app, [&] {
+            auto tap = app->request(std::string(R"({"cmd":"tap","text":")") + tile + R"("})");
+            return tap && (*tap)["ok"] == Value(true);
+        })) << tile;
+    }
+    // The PiP button is enabled once picture-in-picture is possible.
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        auto dump = app->request(R"({"cmd":"dump"})");
+        auto button = dump ? viewWithId(Value(*dump), "pipButton") : std::nullopt;
+        return button && (*button)["enabled"] == Value(true);
+    }));
+    auto console = app->consoleLines().size();
+    ASSERT_EQ((*app->request(R"({"cmd":"tap","id":"pipButton"})"))["ok"], Value(true));
+
+    Value::Array windows;
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "framesShown").asInteger().value_or(0) >= 3;
+    })) << app->standardError();
+    EXPECT_EQ(field(windows[0], "hostsWebView"), Value(false));
+    EXPECT_EQ(field(windows[0], "width"), Value(320));
+    EXPECT_EQ(field(windows[0], "height"), Value(96)); // the clock's 10:3
+    std::string floating = windowNamed(*app, "Picture in Picture");
+    ASSERT_FALSE(floating.empty());
+    EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
+
+    clickClose(floating, windows[0]);
+    ASSERT_TRUE(runAppUntil(*app, [&] { return pipWindows(*app).empty(); }));
+    app->request(R"({"cmd":"run","seconds":0.5})");
+    auto all = app->consoleLines();
+    std::vector<std::string> lines(all.begin() + long(console), all.end());
+    // Will start, the window's render size once it is shown, then will stop.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "pictureInPictureControllerWillStartPictureInPicture(_:)");
+    auto renderSize = std::find(lines.begin(), lines.end(), "CMVideoDimensions(width: 320, height: 96)");
+    auto willStop = std::find(lines.begin(), lines.end(), "pictureInPictureControllerWillStopPictureInPicture(_:)");
+    EXPECT_TRUE(renderSize < willStop && willStop != lines.end()) << ::testing::PrintToString(lines);
+}
+
+} // namespace
