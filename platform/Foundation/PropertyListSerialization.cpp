@@ -3,10 +3,13 @@
 #include "Foundation/FileData.h"
 #include "Foundation/PercentEncoding.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <vector>
 #include <plist/plist.h>
 
 namespace Foundation {
@@ -30,7 +33,122 @@ Error writeError(const std::string& why)
                        "The data couldn’t be written because it isn’t in the correct format. (" + why + ")");
 }
 
-std::optional<Value> toValue(plist_t node, int depth)
+uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t width)
+{
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+void writeBigEndian(char* bytes, uint64_t value, std::size_t width)
+{
+    for (std::size_t i = width; i-- > 0; value >>= 8)
+        bytes[i] = char(value & 0xFF);
+}
+
+// Calls visit(offset) for each entry of a binary list's offset table that
+// points inside the bytes. A trailer that makes no sense visits nothing and is
+// left to libplist, which refuses the list itself.
+template<typename Visit>
+void forEachBinaryObject(std::string_view bytes, Visit&& visit)
+{
+    const std::size_t size = bytes.size();
+    if (size < 8 + 32)
+        return;
+    const std::size_t trailer = size - 32;
+    const std::size_t offsetSize = uint8_t(bytes[trailer + 6]);
+    const uint64_t count = readBigEndian(bytes, trailer + 8, 8);
+    const uint64_t tableOffset = readBigEndian(bytes, trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size || count > (size - tableOffset) / offsetSize)
+        return;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t offset = readBigEndian(bytes, std::size_t(tableOffset + i * offsetSize), offsetSize);
+        if (offset < size)
+            visit(std::size_t(offset));
+    }
+}
+
+// Dates are 32-bit seconds from 2001 (1933 to 2069) in libplist, and XML
+// writes the second a date falls in.
+bool isWritableDate(double interval)
+{
+    return std::isfinite(interval) && interval >= double(INT32_MIN) && interval < double(INT32_MAX) + 1;
+}
+
+// A binary list stores a date as a double of seconds since 2001. libplist
+// keeps it as whole seconds and microseconds, truncating when it reads, so a
+// date read, written and read again could lose a microsecond, and anything
+// finer than a microsecond was lost. Dates therefore pass through libplist as
+// stand-ins: a date object holds the number of its slot here while libplist
+// has the bytes, and its own value outside.
+class BinaryDates {
+public:
+    static constexpr unsigned dateMarker = 0x33; // a date: eight bytes follow
+    static constexpr std::size_t objectSize = 9;
+
+    // Reading: the list's bytes with each date replaced by its slot, or
+    // nothing when it holds more dates than slots can number.
+    std::optional<std::string> withSlots(std::string_view bytes)
+    {
+        std::string copy(bytes);
+        bool fits = true;
+        forEachBinaryObject(bytes, [&](std::size_t offset) {
+            if (uint8_t(bytes[offset]) != dateMarker || bytes.size() - offset < objectSize || !fits)
+                return;
+            if (m_values.size() > std::size_t(INT32_MAX)) {
+                fits = false;
+                return;
+            }
+            double slot = double(m_values.size());
+            m_values.push_back(std::bit_cast<double>(readBigEndian(bytes, offset + 1, 8)));
+            writeBigEndian(copy.data() + offset + 1, std::bit_cast<uint64_t>(slot), 8);
+        });
+        if (!fits)
+            return std::nullopt;
+        return copy;
+    }
+
+    // Reading: the date a libplist date node stands for.
+    std::optional<Date> date(int32_t seconds, int32_t microseconds) const
+    {
+        if (microseconds != 0 || seconds < 0 || std::size_t(seconds) >= m_values.size())
+            return std::nullopt;
+        double interval = m_values[std::size_t(seconds)];
+        if (!isWritableDate(interval))
+            return std::nullopt;
+        return Date { interval };
+    }
+
+    // Writing: the node that stands for a date; equal dates share one.
+    plist_t node(Date date)
+    {
+        auto bits = std::bit_cast<uint64_t>(date.timeIntervalSinceReferenceDate);
+        auto [place, added] = m_slots.try_emplace(bits, int32_t(m_values.size()));
+        if (added)
+            m_values.push_back(date.timeIntervalSinceReferenceDate);
+        return plist_new_date(place->second, 0);
+    }
+
+    // Writing: puts each date's own value back into the bytes libplist wrote.
+    void restore(char* bytes, std::size_t length) const
+    {
+        forEachBinaryObject(std::string_view(bytes, length), [&](std::size_t offset) {
+            if (uint8_t(bytes[offset]) != dateMarker || length - offset < objectSize)
+                return;
+            double slot = std::bit_cast<double>(readBigEndian(std::string_view(bytes, length), offset + 1, 8));
+            if (slot >= 0 && slot < double(m_values.size()))
+                writeBigEndian(bytes + offset + 1, std::bit_cast<uint64_t>(m_values[std::size_t(slot)]), 8);
+        });
+    }
+
+private:
+    std::vector<double> m_values;
+    std::map<uint64_t, int32_t> m_slots;
+};
+
+// `dates` is set for a binary list, whose dates stand in slots.
+std::optional<Value> toValue(plist_t node, int depth, const BinaryDates* dates)
 {
     if (!node || depth > 512)
         return std::nullopt;
@@ -84,21 +202,21 @@ std::optional<Value> toValue(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t seconds = 0, microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        // libplist hands out whole seconds towards zero and the microseconds
-        // without their sign, so a date before 2001 takes the seconds' sign
-        // (within its first second before 2001 the sign is lost).
-        // A date that is no number (NaN, infinite) comes out as nonsense here.
-        if (microseconds <= -1000000 || microseconds >= 1000000)
-            return std::nullopt;
-        double fraction = std::abs(double(microseconds)) / 1e6;
-        return Value(Date { double(seconds) + (seconds < 0 ? -fraction : fraction) });
+        if (dates) {
+            auto date = dates->date(seconds, microseconds);
+            if (!date)
+                return std::nullopt;
+            return Value(*date);
+        }
+        // XML dates are whole seconds.
+        return Value(Date { double(seconds) + double(microseconds) / 1e6 });
     }
     case PLIST_ARRAY: {
         Value::Array array;
         uint32_t count = plist_array_get_size(node);
         array.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            auto item = toValue(plist_array_get_item(node, i), depth + 1);
+            auto item = toValue(plist_array_get_item(node, i), depth + 1, dates);
             if (!item)
                 return std::nullopt;
             array.push_back(std::move(*item));
@@ -117,7 +235,7 @@ std::optional<Value> toValue(plist_t node, int depth)
                 std::free(key);
                 break;
             }
-            auto value = toValue(item, depth + 1);
+            auto value = toValue(item, depth + 1, dates);
             std::string name = key ? key : "";
             std::free(key);
             if (!value || !isValidUTF8(name)) {
@@ -134,7 +252,8 @@ std::optional<Value> toValue(plist_t node, int depth)
     }
 }
 
-Result<PlistPointer> toPlist(const Value& value, int depth)
+// `dates` is set when writing a binary list (see BinaryDates).
+Result<PlistPointer> toPlist(const Value& value, int depth, BinaryDates* dates)
 {
     if (depth > 512)
         return writeError("nested too deeply");
@@ -149,29 +268,17 @@ Result<PlistPointer> toPlist(const Value& value, int depth)
     if (auto* data = value.asData())
         return PlistPointer(plist_new_data(reinterpret_cast<const char*>(data->data()), data->size()));
     if (auto* date = value.asDate()) {
-        // libplist keeps a date as 32-bit seconds and microseconds of the same
-        // sign; a date beyond that range cannot be written.
         double interval = date->timeIntervalSinceReferenceDate;
-        if (!std::isfinite(interval) || interval <= double(INT32_MIN) - 1 || interval >= double(INT32_MAX) + 1)
+        if (!isWritableDate(interval))
             return writeError("a date out of range");
-        double whole = std::trunc(interval);
-        auto seconds = std::int64_t(whole);
-        auto micro = std::int64_t(std::llround((interval - whole) * 1e6));
-        if (micro >= 1000000) {
-            seconds += 1;
-            micro -= 1000000;
-        } else if (micro <= -1000000) {
-            seconds -= 1;
-            micro += 1000000;
-        }
-        if (seconds < INT32_MIN || seconds > INT32_MAX)
-            return writeError("a date out of range");
-        return PlistPointer(plist_new_date(int32_t(seconds), int32_t(micro)));
+        if (dates)
+            return PlistPointer(dates->node(*date));
+        return PlistPointer(plist_new_date(int32_t(std::floor(interval)), 0));
     }
     if (auto* array = value.asArray()) {
         PlistPointer node(plist_new_array());
         for (auto& item : *array) {
-            auto child = toPlist(item, depth + 1);
+            auto child = toPlist(item, depth + 1, dates);
             if (!child)
                 return child.error();
             plist_array_append_item(node.get(), child.value().release());
@@ -181,7 +288,7 @@ Result<PlistPointer> toPlist(const Value& value, int depth)
     if (auto* dictionary = value.asDictionary()) {
         PlistPointer node(plist_new_dict());
         for (auto& [key, item] : *dictionary) {
-            auto child = toPlist(item, depth + 1);
+            auto child = toPlist(item, depth + 1, dates);
             if (!child)
                 return child.error();
             plist_dict_set_item(node.get(), key.c_str(), child.value().release());
@@ -201,52 +308,36 @@ namespace {
 // beyond that is left to libplist, which refuses it itself.
 bool binaryStringsHoldNoNul(std::string_view bytes)
 {
-    auto readBigEndian = [&](std::size_t at, std::size_t width) {
-        uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            value = (value << 8) | uint8_t(bytes[at + i]);
-        return value;
-    };
     const std::size_t size = bytes.size();
-    if (size < 8 + 32)
-        return true;
-    const std::size_t trailer = size - 32;
-    const std::size_t offsetSize = uint8_t(bytes[trailer + 6]);
-    const uint64_t count = readBigEndian(trailer + 8, 8);
-    const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size || count > (size - tableOffset) / offsetSize)
-        return true;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t offset = readBigEndian(std::size_t(tableOffset + i * offsetSize), offsetSize);
-        if (offset >= size)
-            continue;
+    bool holdsNul = false;
+    forEachBinaryObject(bytes, [&](std::size_t offset) {
         const unsigned marker = uint8_t(bytes[offset]);
         const unsigned kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6)
-            continue;
+        if (holdsNul || (kind != 0x5 && kind != 0x6))
+            return;
         uint64_t length = marker & 0xF;
-        std::size_t start = std::size_t(offset) + 1;
+        std::size_t start = offset + 1;
         if (length == 0xF) {
             if (start >= size || (uint8_t(bytes[start]) >> 4) != 0x1)
-                continue;
+                return;
             const std::size_t width = std::size_t(1) << (uint8_t(bytes[start]) & 0xF);
             if (width > 8 || start + 1 + width > size)
-                continue;
-            length = readBigEndian(start + 1, width);
+                return;
+            length = readBigEndian(bytes, start + 1, width);
             start += 1 + width;
         }
         const uint64_t unit = kind == 0x5 ? 1 : 2;
         if (length > (size - start) / unit)
-            continue;
+            return;
         auto text = bytes.substr(start, std::size_t(length * unit));
         if (unit == 1 && text.find('\0') != std::string_view::npos)
-            return false;
+            holdsNul = true;
         for (std::size_t at = 0; unit == 2 && at + 1 < text.size(); at += 2) {
             if (text[at] == '\0' && text[at + 1] == '\0')
-                return false;
+                holdsNul = true;
         }
-    }
-    return true;
+    });
+    return !holdsNul;
 }
 
 } // namespace
@@ -260,14 +351,22 @@ Result<Value> PropertyListSerialization::propertyList(std::string_view bytes, Pr
     bool binary = plist_is_binary(bytes.data(), uint32_t(bytes.size())) != 0;
     if (!binary && bytes.find("<plist") == std::string_view::npos)
         return readError("no property list found");
-    if (binary && !binaryStringsHoldNoNul(bytes))
-        return readError("damaged binary property list");
+    BinaryDates dates;
+    std::optional<std::string> withSlots;
+    if (binary) {
+        // Strings are checked in the bytes libplist reads: a crafted list can
+        // lay a string over a date.
+        withSlots = dates.withSlots(bytes);
+        if (!withSlots || !binaryStringsHoldNoNul(*withSlots))
+            return readError("damaged binary property list");
+        bytes = *withSlots;
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     PlistPointer owner(root);
     if (!root)
         return readError(binary ? "damaged binary property list" : "damaged XML property list");
-    auto value = toValue(root, 0);
+    auto value = toValue(root, 0, binary ? &dates : nullptr);
     if (!value)
         return readError("unsupported value in property list");
     if (formatFound)
@@ -282,7 +381,8 @@ Result<Value> PropertyListSerialization::propertyList(const Data& data, Property
 
 Result<Data> PropertyListSerialization::data(const Value& value, PropertyListFormat format)
 {
-    auto node = toPlist(value, 0);
+    BinaryDates dates;
+    auto node = toPlist(value, 0, format == PropertyListFormat::Binary ? &dates : nullptr);
     if (!node)
         return node.error();
     char* bytes = nullptr;
@@ -293,6 +393,8 @@ Result<Data> PropertyListSerialization::data(const Value& value, PropertyListFor
         plist_to_bin(node.value().get(), &bytes, &length);
     if (!bytes)
         return writeError("libplist could not serialise the value");
+    if (format == PropertyListFormat::Binary)
+        dates.restore(bytes, length);
     Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
     if (format == PropertyListFormat::XML)
         plist_to_xml_free(bytes);

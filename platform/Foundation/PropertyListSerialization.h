@@ -5,10 +5,10 @@
 // what a property list cannot hold (a null anywhere in the value) with an
 // error instead of dropping it. Any thread; no state.
 //
-// Integers are 64-bit and round-trip unchanged; dates keep microseconds in
-// the binary format and whole seconds in XML (as the XML format has them).
-// Dates are 32-bit seconds from 2001 (1933 to 2069): a date beyond is refused
-// on writing. libplist reads a date less than a second before 2001 as after it.
+// Integers are 64-bit and round-trip unchanged; a date round-trips unchanged
+// in the binary format (a double of seconds since 2001) and as the second it
+// falls in through XML (which holds whole seconds). Dates are 32-bit seconds
+// from 2001 (1933 to 2069): a date beyond is refused on writing and reading.
 #pragma once
 
 #include "Foundation/Error.h"

@@ -3,8 +3,11 @@
 
 #include "QuillTest.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
+#include <vector>
 
 using namespace Foundation;
 
@@ -81,35 +84,64 @@ TEST(PropertyListSerialization, RejectsDamagedInputAndUnwritableValues)
 }
 
 // Binary lists the fuzzer made: text that is not UTF-8, a NUL inside a string
-// (which stopped the process inside libplist) and a date that is not a number
-// are refused as corrupt.
+// (which stopped the process inside libplist), a date that is not a number and
+// a dictionary key laid over a date are refused as corrupt.
 TEST(PropertyListSerialization, RejectsValuesThatCannotBeWrittenBack)
 {
     auto corpus = std::filesystem::path(std::getenv("QUILLSCOPE_SOURCE_DIR")) / "fuzz" / "PropertyList" / "corpus";
     for (const char* name : { "regression-ascii-string-with-high-bytes.bplist", "regression-nul-inside-string.bplist",
-                              "regression-date-not-a-number.bplist" }) {
+                              "regression-date-not-a-number.bplist", "regression-key-laid-over-a-date.bplist" }) {
         auto value = PropertyListSerialization::propertyListFromFile(corpus / name);
         ASSERT_FALSE(value) << name;
         EXPECT_EQ(value.error().code, PropertyListSerialization::ReadCorruptError) << name;
     }
 }
 
-// Dates at the ends of what the format holds (32-bit seconds from 2001) are
-// written; dates beyond them are refused, not wrapped around.
-TEST(PropertyListSerialization, DatesAtTheEndsOfTheRange)
+// A binary list keeps a date's double exactly: every microsecond of a second
+// (libplist alone reads some back a microsecond early), finer fractions, dates
+// before 2001 and the ends of the range. XML keeps the second a date falls in.
+// Dates beyond 32-bit seconds from 2001 are refused, not wrapped around.
+TEST(PropertyListSerialization, DatesRoundTripAsTheFormatHoldsThem)
 {
-    for (double interval : { -2147483648.5, -2147483648.0, 2147483647.25, -1.5 }) {
-        auto bytes = PropertyListSerialization::data(Value(Date { interval }), PropertyListFormat::Binary);
-        ASSERT_TRUE(bytes) << interval;
-        auto back = PropertyListSerialization::propertyList(bytes.value());
+    constexpr double mayFirst2024 = 736257536; // 2024-05-01 11:58:56 UTC
+    std::vector<double> intervals { mayFirst2024 + 0.1234567, -0.25, -1.5, -2147483648.0, 2147483647.75 };
+    for (int microseconds = 0; microseconds < 1000; ++microseconds)
+        intervals.push_back(mayFirst2024 + microseconds / 1e6);
+    for (double interval : intervals) {
+        // Beside a real and an integer equal to the date's place in the
+        // written list, which must stay themselves.
+        Value value(Value::Array { Date { interval }, 0.0, 0, Date { interval } });
+        auto binary = PropertyListSerialization::data(value, PropertyListFormat::Binary);
+        ASSERT_TRUE(binary) << interval;
+        auto back = PropertyListSerialization::propertyList(binary.value());
         ASSERT_TRUE(back) << interval;
-        EXPECT_NEAR(back.value().asDate()->timeIntervalSinceReferenceDate, interval, 1e-6);
+        EXPECT_EQ(back.value(), value) << std::setprecision(17) << interval;
+
+        auto xml = PropertyListSerialization::data(value, PropertyListFormat::XML);
+        ASSERT_TRUE(xml) << interval;
+        back = PropertyListSerialization::propertyList(xml.value());
+        ASSERT_TRUE(back) << interval;
+        EXPECT_EQ(back.value().asArray()->front(), Value(Date { std::floor(interval) })) << interval;
     }
-    for (double interval : { -2147483650.0, 2147483648.0, 1e300 }) {
-        auto bytes = PropertyListSerialization::data(Value(Date { interval }), PropertyListFormat::Binary);
-        ASSERT_FALSE(bytes) << interval;
-        EXPECT_EQ(bytes.error().code, PropertyListSerialization::WriteInvalidError);
+    for (double interval : { -2147483648.5, -2147483650.0, 2147483648.0, 1e300 }) {
+        for (auto format : { PropertyListFormat::XML, PropertyListFormat::Binary }) {
+            auto bytes = PropertyListSerialization::data(Value(Date { interval }), format);
+            ASSERT_FALSE(bytes) << interval;
+            EXPECT_EQ(bytes.error().code, PropertyListSerialization::WriteInvalidError);
+        }
     }
+}
+
+// Another writer's dates, one of which libplist alone reads a microsecond early.
+TEST(PropertyListSerialization, ReadsAnotherWritersDatesExactly)
+{
+    auto corpus = std::filesystem::path(std::getenv("QUILLSCOPE_SOURCE_DIR")) / "fuzz" / "PropertyList" / "corpus";
+    auto value = PropertyListSerialization::propertyListFromFile(corpus / "regression-date-microsecond.bplist");
+    ASSERT_TRUE(value);
+    auto* dates = value.value().find("when")->asArray();
+    ASSERT_EQ(dates->size(), 2u);
+    EXPECT_EQ(dates->at(0), Value(Date { 736257536 + 3e-6 }));
+    EXPECT_EQ(dates->at(1), Value(Date { 736257536 + 4e-6 }));
 }
 
 TEST(PropertyListSerialization, WritesFilesAtomicallyAndReportsMissingOnes)
