@@ -7,6 +7,7 @@
 #include "Foundation/RunLoop.h"
 #include "Services/DownloadManager.h"
 
+#include "BenchmarkSupport.h"
 #include "LoopbackHttpServer.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 
 using namespace Quillscope;
 namespace fs = std::filesystem;
+using namespace QuillBenchmarks;
 
 namespace {
 
@@ -33,17 +35,6 @@ struct Environment {
     fs::path folder;
     pid_t server = -1;
 };
-
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    }
-    return 0;
-}
 
 // Forks the server before this process starts any thread; it serves until killed.
 const Environment& environment()
@@ -97,7 +88,7 @@ void downloadManager(benchmark::State& state)
     double worstPeakRatio = 0;
     for (auto _ : state) {
         // Peak resident memory from here on, above what the process holds now.
-        std::ofstream("/proc/self/clear_refs") << "5";
+        resetPeakMemory();
         long baseline = statusKilobytes("VmRSS:");
         auto started = std::chrono::steady_clock::now();
         bool done = false;
@@ -146,11 +137,5 @@ int main(int argc, char** argv)
 {
     environment();
     // Repetitions of the two run interleaved, so that both see the same machine state.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.push_back(interleave.data());
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return runInterleaved(argc, argv);
 }

@@ -101,3 +101,13 @@ TEST(RequestBuildingTest, QueryParametersKeepTheLastValueAndDropNamesWithoutOne)
     EXPECT_EQ(queryParameters(address("https://h/p?a=1&b=%20two&a=3")), (StringDictionary { { "a", "3" }, { "b", " two" } }));
     EXPECT_FALSE(queryParameters(address("https://h/p")));
 }
+
+TEST(RequestBuildingTest, JSONResourcesAreReadFromTheMainBundle)
+{
+    auto colors = mainBundleJSONData("Colors");
+    ASSERT_TRUE(colors);
+    EXPECT_EQ(colors->front(), '{');
+    EXPECT_EQ(jsonData(42, "Colors"), colors) << "any receiver reads the one bundle";
+    EXPECT_FALSE(mainBundleJSONData("NoSuchResource"));
+    EXPECT_FALSE(jsonData(42, "Colors.json")) << "the name comes without its extension";
+}
