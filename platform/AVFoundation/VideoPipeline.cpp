@@ -1,5 +1,6 @@
 #include "AVFoundation/VideoPipeline.h"
 
+#include "Foundation/Console.h"
 #include "Foundation/DispatchQueue.h"
 
 #include <gst/app/gstappsink.h>
@@ -7,6 +8,8 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -17,6 +20,30 @@ namespace AVFoundation {
 namespace {
 
 std::atomic<int> livePipelines { 0 };
+
+// Set when GStreamer lets a pipeline go. The last reference is not always
+// ours: a state change that GStreamer continues on its own thread pool (after
+// the first preroll, or after a seek while playing) holds one until it has
+// seen that the pipeline was stopped, so the pipeline may be finalized there,
+// a moment after our unref.
+struct Finalization {
+    std::mutex mutex;
+    std::condition_variable finalized;
+    bool done { false };
+
+    // Weak-reference data: a heap-held share of the signal, dropped by the notification.
+    static void notify(gpointer data, GObject*)
+    {
+        auto* share = static_cast<std::shared_ptr<Finalization>*>(data);
+        --livePipelines;
+        {
+            std::lock_guard lock((*share)->mutex);
+            (*share)->done = true;
+        }
+        (*share)->finalized.notify_all();
+        delete share;
+    }
+};
 
 bool initializeGStreamer()
 {
@@ -42,6 +69,7 @@ struct VideoPipeline::Shared {
     std::weak_ptr<Shared> weakSelf;
     GstElement* pipeline { nullptr };
     GstElement* convert { nullptr };
+    std::shared_ptr<Finalization> finalization;
 
     // Main thread only.
     Events events;
@@ -212,7 +240,8 @@ std::unique_ptr<VideoPipeline> VideoPipeline::create(const std::filesystem::path
         if (shared->pipeline) {
             // Counted until GStreamer finalizes it, so a reference left behind shows.
             ++livePipelines;
-            g_object_weak_ref(G_OBJECT(shared->pipeline), [](gpointer, GObject*) { --livePipelines; }, nullptr);
+            shared->finalization = std::make_shared<Finalization>();
+            g_object_weak_ref(G_OBJECT(shared->pipeline), &Finalization::notify, new std::shared_ptr<Finalization>(shared->finalization));
         }
         source = gst_element_factory_make("filesrc", nullptr);
         decode = gst_element_factory_make("decodebin", nullptr);
@@ -267,6 +296,14 @@ VideoPipeline::~VideoPipeline()
         gst_object_unref(bus);
         gst_object_unref(pipeline);
         m_shared->pipeline = nullptr;
+        // A state change continued on GStreamer's pool may hold the last
+        // reference; it only sees the cancelled change and lets go. Waiting
+        // for that means no GStreamer thread touches the pipeline once it is
+        // destroyed (nor, later, while the process exits).
+        auto& finalization = *m_shared->finalization;
+        std::unique_lock lock(finalization.mutex);
+        if (!finalization.finalized.wait_for(lock, std::chrono::seconds(5), [&] { return finalization.done; }))
+            Foundation::systemLog("VideoPipeline: a GStreamer pipeline was still referenced 5 s after it was stopped");
     }
 }
 

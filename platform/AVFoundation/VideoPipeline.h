@@ -11,8 +11,10 @@
 // one-frame slot; only the newest frame is kept. They never call the client:
 // frames, the end of the stream, errors and the first preroll reach the
 // client's Events on the main thread, through DispatchQueue::main, and never
-// after the pipeline is destroyed. Destruction stops the pipeline and waits
-// for its threads.
+// after the pipeline is destroyed. Destruction stops the pipeline, waits for
+// its threads, and waits until GStreamer has let the pipeline go (a state
+// change GStreamer continues on its own thread pool may hold it a moment), so
+// no GStreamer thread touches it afterwards.
 #pragma once
 
 #include "CoreGraphics/CGImage.h"

@@ -131,4 +131,21 @@ TEST_F(AVPlayerTest, ReleasingAPlayingPlayerStopsItsPipelineAndNoLateFrameArrive
     advance(0.1);
 }
 
+TEST_F(AVPlayerTest, APlayerReleasedWhileGStreamerFinishesItsStartOrASeekLeavesNoPipelineBehind)
+{
+    // GStreamer completes the start to playing, and a seek while playing, on
+    // a thread of its own, which holds the pipeline meanwhile.
+    for (int round = 0; round < 120; ++round) {
+        {
+            auto player = AVPlayer::create(video(1 + round % 4));
+            player->play();
+            if (round % 3 == 2) {
+                ASSERT_TRUE(runUntil([&] { return player->currentItem()->frameCount() >= 1; }));
+                player->seekToTime(CoreMedia::kCMTimeZero);
+            }
+        }
+        ASSERT_EQ(VideoPipeline::liveCount(), 0) << "round " << round;
+    }
+}
+
 } // namespace
