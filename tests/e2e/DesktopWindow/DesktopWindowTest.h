@@ -7,6 +7,7 @@
 #include "PrivateXServer.h"
 #include "QuillTest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -60,11 +61,14 @@ protected:
     }
 
     // Asks "frames" until the window has drawn its first frame.
-    static std::optional<Foundation::Value::Dictionary> waitForFirstFrame(AppProcess& app, double seconds = 30)
+    // A busy machine can take tens of seconds to load GTK and WebKitGTK before
+    // the first answer; each request may use what is left of the wait.
+    static std::optional<Foundation::Value::Dictionary> waitForFirstFrame(AppProcess& app, double seconds = 60)
     {
         auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
         while (AppProcess::Clock::now() < deadline) {
-            auto answer = app.request(R"({"cmd":"frames"})");
+            double left = std::chrono::duration<double>(deadline - AppProcess::Clock::now()).count();
+            auto answer = app.request(R"({"cmd":"frames"})", std::max(left, 1.0));
             if (!answer)
                 return std::nullopt;
             if (auto frames = (*answer)["frames"].asInteger(); frames && *frames > 0)
