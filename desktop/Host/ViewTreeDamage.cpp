@@ -2,6 +2,7 @@
 
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewRendering.h"
 
 #include <algorithm>
 
@@ -27,8 +28,17 @@ Foundation::Value colourValue(const std::optional<CoreGraphics::CGColor>& colour
     return Foundation::Value::Array { colour->red, colour->green, colour->blue, colour->alpha };
 }
 
+UIKit::CGRect unionRect(UIKit::CGRect a, UIKit::CGRect b)
+{
+    double x0 = std::min(a.minX(), b.minX());
+    double y0 = std::min(a.minY(), b.minY());
+    double x1 = std::max(a.maxX(), b.maxX());
+    double y1 = std::max(a.maxY(), b.maxY());
+    return UIKit::CGRect::make(x0, y0, x1 - x0, y1 - y0);
+}
+
 // What a layer shows beyond the view's own properties: its border, corners,
-// opacity and the frames of the layers added to it.
+// shadow, opacity and the frames of the layers added to it.
 Foundation::Value layerLook(const QuartzCore::CALayer& layer)
 {
     Foundation::Value::Array sublayers;
@@ -38,7 +48,8 @@ Foundation::Value layerLook(const QuartzCore::CALayer& layer)
             sublayer->isHidden(), double(sublayer->opacity()), colourValue(sublayer->backgroundColor()) });
     }
     return Foundation::Value::Array { layer.cornerRadius(), layer.masksToBounds(), layer.borderWidth(),
-        colourValue(layer.borderColor()), double(layer.opacity()), std::move(sublayers) };
+        colourValue(layer.borderColor()), double(layer.opacity()), std::move(sublayers), colourValue(layer.shadowColor()),
+        double(layer.shadowOpacity()), layer.shadowOffset().width, layer.shadowOffset().height };
 }
 
 } // namespace
@@ -72,27 +83,34 @@ void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CG
         return;
     alpha *= view.alpha();
     auto bounds = view.bounds();
-    auto area = intersection(UIKit::CGRect::make(origin.x + bounds.origin.x, origin.y + bounds.origin.y, bounds.size.width, bounds.size.height), clip);
-    // A layer border or a shadow may reach past the bounds; borders are drawn inside.
+    auto inWindow = UIKit::CGRect::make(origin.x + bounds.origin.x, origin.y + bounds.origin.y, bounds.size.width, bounds.size.height);
+    auto area = intersection(inWindow, clip);
+    // Borders are drawn inside the bounds; a shadow reaches past them, outside the view's own clip.
+    auto painted = area;
+    if (auto shadow = UIKit::shadowRect(view)) {
+        shadow->origin.x += origin.x;
+        shadow->origin.y += origin.y;
+        painted = intersection(unionRect(inWindow, *shadow), clip);
+    }
     Foundation::Value::Dictionary look;
     view.automationProperties(look);
     look["~alpha"] = alpha;
     look["~order"] = std::int64_t(order);
     look["~layer"] = layerLook(*view.layer());
 
-    Seen seen { area, Foundation::Value(std::move(look)) };
+    Seen seen { painted, Foundation::Value(std::move(look)) };
     auto previous = m_previous.find(&view);
     if (previous == m_previous.end()) {
-        if (!area.isEmpty())
-            damage.push_back(area);
-    } else if (previous->second.area != area) {
+        if (!painted.isEmpty())
+            damage.push_back(painted);
+    } else if (previous->second.area != painted) {
         if (!previous->second.area.isEmpty())
             damage.push_back(previous->second.area);
-        if (!area.isEmpty())
-            damage.push_back(area);
+        if (!painted.isEmpty())
+            damage.push_back(painted);
     } else if (view.needsDisplay() || previous->second.look != seen.look) {
-        if (!area.isEmpty())
-            damage.push_back(area);
+        if (!painted.isEmpty())
+            damage.push_back(painted);
     }
     view.clearNeedsDisplay();
     m_current.emplace(&view, std::move(seen));

@@ -42,7 +42,7 @@ public:
 
 private:
     struct Seen {
-        UIKit::CGRect area;        // in window points, clipped by clipping ancestors
+        UIKit::CGRect area;        // painted, in window points (a shadow too), clipped by clipping ancestors
         Foundation::Value look;    // everything else that shows
     };
     void visit(UIKit::UIView&, UIKit::CGPoint origin, UIKit::CGRect clip, double alpha, std::size_t order,

@@ -44,6 +44,17 @@ void paintBackground(cairo_t* cr, const UIColor& colour, CGRect area, CGFloat ra
 
 } // namespace
 
+std::optional<CGRect> shadowRect(const UIView& view)
+{
+    const auto& layer = view.layer();
+    if (!layer->shadowColor() || layer->shadowOpacity() <= 0 || !view.backgroundColor())
+        return std::nullopt;
+    CGRect shadow = view.bounds();
+    shadow.origin.x += layer->shadowOffset().width;
+    shadow.origin.y += layer->shadowOffset().height;
+    return shadow;
+}
+
 void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
 {
     requireMainThread("renderInContext");
@@ -58,7 +69,7 @@ void renderInContext(const UIView& view, CoreGraphics::CGContext& context)
         cairo_push_group(cr);
     context.translateBy(-bounds.origin.x, -bounds.origin.y);
     // The layer's shadow lies outside the clip, under the background's shape.
-    if (layer->shadowColor() && layer->shadowOpacity() > 0 && view.backgroundColor())
+    if (shadowRect(view))
         CoreGraphics::fillRoundedRectShadow(cr, bounds, layer->cornerRadius(), unsigned(layer->maskedCorners()), *layer->shadowColor(),
             layer->shadowOpacity(), layer->shadowOffset());
     if (view.clipsToBounds() || layer->masksToBounds()) {

@@ -12,11 +12,19 @@
 #pragma once
 
 #include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/Geometry.h"
+
+#include <optional>
 
 namespace UIKit {
 
 class UIView;
 
 void renderInContext(const UIView&, CoreGraphics::CGContext&);
+
+// Where the view's layer casts its shadow, in the view's bounds coordinates:
+// its bounds moved by the shadow offset; none without a shadow colour, an
+// opacity or a background to cast it.
+std::optional<CoreGraphics::CGRect> shadowRect(const UIView&);
 
 } // namespace UIKit

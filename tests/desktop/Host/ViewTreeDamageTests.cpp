@@ -89,6 +89,13 @@ TEST_F(ViewTreeDamageTest, EachChangeDamagesOnlyWhereItShows)
         { "added", [](Scene& s) { s.panel->addSubview(UIKit::UIView::create(CGRect::make(0, 0, 5, 5))); }, { CGRect::make(20, 100, 5, 5) } },
         { "layer border", [](Scene& s) { s.panel->layer()->setBorderWidth(2); }, { panelArea } },
         { "stacking order", [](Scene& s) { s.window->sendSubviewToBack(s.other); }, { panelArea, otherArea } },
+        { "a shadow appears beside the view",
+            [](Scene& s) {
+                s.panel->layer()->setShadowColor(CoreGraphics::CGColor { 0, 0, 0, 1 });
+                s.panel->layer()->setShadowOpacity(0.5);
+                s.panel->layer()->setShadowOffset({ 4, 6 });
+            },
+            { panelArea, CGRect::make(20, 100, 204, 106) } },
         { "scrolled content: the content moves", [](Scene& s) { s.panel->setBounds(CGRect::make(0, 5, 200, 100)); }, { labelArea, CGRect::make(30, 105, 100, 20) } },
     };
     for (const auto& c : cases) {
@@ -102,6 +109,24 @@ TEST_F(ViewTreeDamageTest, EachChangeDamagesOnlyWhereItShows)
         EXPECT_EQ(got, expected);
         EXPECT_TRUE(damage.collect(*scene.window).empty());
     }
+}
+
+TEST_F(ViewTreeDamageTest, AViewsShadowIsRepaintedWhereverItFalls)
+{
+    auto scene = Scene::make();
+    scene.panel->layer()->setShadowColor(CoreGraphics::CGColor { 0, 0, 0, 1 });
+    scene.panel->layer()->setShadowOpacity(0.5);
+    scene.panel->layer()->setShadowOffset({ 4, 6 });
+    ViewTreeDamage damage;
+    damage.collect(*scene.window);
+    // Moved: the old place and the new, each with its shadow.
+    scene.panel->setCenter({ 120, 250 });
+    EXPECT_EQ(sorted(damage.collect(*scene.window)),
+        sorted({ CGRect::make(20, 100, 204, 106), CGRect::make(30, 110, 100, 20), CGRect::make(20, 200, 204, 106), CGRect::make(30, 210, 100, 20) }));
+    // Without a background there is no shadow: the area it covered is painted again.
+    scene.panel->setBackgroundColor(std::nullopt);
+    EXPECT_EQ(sorted(damage.collect(*scene.window)), sorted({ CGRect::make(20, 200, 204, 106), CGRect::make(20, 200, 200, 100) }));
+    EXPECT_TRUE(damage.collect(*scene.window).empty());
 }
 
 TEST_F(ViewTreeDamageTest, ClippingAncestorsLimitTheDamage)
