@@ -23,6 +23,7 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     , m_inputMethod(adoptGRef(gtk_im_multicontext_new()))
     , m_textKeys(target)
 {
+    g_object_add_weak_pointer(G_OBJECT(m_target), reinterpret_cast<gpointer*>(&m_target));
     auto* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
     g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer self) {
@@ -31,14 +32,14 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     g_signal_connect(click, "released", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer self) {
         static_cast<HostInput*>(self)->released(x, y);
     }), this);
-    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(click));
+    addController(GTK_EVENT_CONTROLLER(click));
 
     auto* press = gtk_gesture_long_press_new();
     gtk_gesture_long_press_set_delay_factor(GTK_GESTURE_LONG_PRESS(press), 1.0);
     g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double x, double y, gpointer self) {
         static_cast<HostInput*>(self)->longPressed(x, y);
     }), this);
-    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(press));
+    addController(GTK_EVENT_CONTROLLER(press));
 
     auto* drag = gtk_gesture_drag_new();
     g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer self) {
@@ -49,7 +50,7 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double x, double y, gpointer self) {
         static_cast<HostInput*>(self)->dragged(x, y);
     }), this);
-    gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(drag));
+    addController(GTK_EVENT_CONTROLLER(drag));
 
     auto* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer self) -> gboolean {
@@ -58,7 +59,7 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
         auto* input = static_cast<HostInput*>(self);
         return input->scrolled(input->m_pointerX, input->m_pointerY, dx * step, dy * step);
     }), this);
-    gtk_widget_add_controller(target, scroll);
+    addController(scroll);
 
     auto* motion = gtk_event_controller_motion_new();
     auto track = +[](GtkEventControllerMotion*, double x, double y, gpointer self) {
@@ -68,14 +69,14 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     };
     g_signal_connect(motion, "enter", G_CALLBACK(track), this);
     g_signal_connect(motion, "motion", G_CALLBACK(track), this);
-    gtk_widget_add_controller(target, motion);
+    addController(motion);
 
     auto* keys = gtk_event_controller_key_new();
     gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), m_inputMethod.get());
     g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) -> gboolean {
         return static_cast<HostInput*>(self)->keyPressed(keyval, state);
     }), this);
-    gtk_widget_add_controller(target, keys);
+    addController(keys);
     gtk_im_context_set_client_widget(m_inputMethod.get(), target);
     auto* focus = gtk_event_controller_focus_new();
     g_signal_connect(focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer self) {
@@ -84,7 +85,7 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
     g_signal_connect(focus, "leave", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer self) {
         gtk_im_context_focus_out(static_cast<HostInput*>(self)->m_inputMethod.get());
     }), this);
-    gtk_widget_add_controller(target, focus);
+    addController(focus);
     g_signal_connect(m_inputMethod.get(), "commit", G_CALLBACK(+[](GtkIMContext*, const char* text, gpointer self) {
         static_cast<HostInput*>(self)->committed(text);
     }), this);
@@ -92,8 +93,22 @@ HostInput::HostInput(GtkWidget* target, std::function<std::shared_ptr<UIKit::UIW
 
 HostInput::~HostInput()
 {
+    // The widget may outlive this object (a window is destroyed after its
+    // input): its controllers, whose handlers point here, go first, so that
+    // the focus leaving the widget later calls nothing that is gone.
+    if (m_target) {
+        for (auto* controller : m_controllers)
+            gtk_widget_remove_controller(m_target, controller);
+        g_object_remove_weak_pointer(G_OBJECT(m_target), reinterpret_cast<gpointer*>(&m_target));
+    }
     g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
     gtk_im_context_set_client_widget(m_inputMethod.get(), nullptr);
+}
+
+void HostInput::addController(GtkEventController* controller)
+{
+    m_controllers.push_back(controller);
+    gtk_widget_add_controller(m_target, controller);
 }
 
 void HostInput::pressed(double x, double y)

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace UIKit {
 class UIAlertController;
@@ -52,8 +53,10 @@ private:
     bool keyPressed(guint keyval, GdkModifierType state);
     void committed(const char* text);
     std::shared_ptr<UIKit::UIAlertController> topmostAlert() const;
+    void addController(GtkEventController*);
 
-    GtkWidget* m_target;
+    GtkWidget* m_target; // cleared if the widget goes first
+    std::vector<GtkEventController*> m_controllers; // owned by the widget
     std::function<std::shared_ptr<UIKit::UIWindow>()> m_window;
     GRefPtr<GtkIMContext> m_inputMethod;
     TextFieldKeys m_textKeys;

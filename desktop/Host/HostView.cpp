@@ -269,6 +269,9 @@ void HostView::snapshot(GtkSnapshot* snapshot)
             const auto& frame = placement->second.frame;
             return frame.minX() < area.maxX() && area.minX() < frame.maxX() && frame.minY() < area.maxY() && area.minY() < frame.maxY();
         });
+        // A page in motion is not drawn and takes no clicks: they belong to
+        // the views underneath, as the pictures show them.
+        gtk_widget_set_can_target(child, !inMotion);
         if (!inMotion)
             gtk_widget_snapshot_child(m_widget, child, snapshot);
     }

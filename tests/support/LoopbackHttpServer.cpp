@@ -319,7 +319,11 @@ void LoopbackHttpServer::serve(int fd)
         return finish();
     request.method = requestLine.substr(0, firstSpace);
     request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-    request.path = request.target.substr(0, request.target.find('?'));
+    // A request sent to a proxy names the whole address ("http://host/path"):
+    // it is routed by its path, so the server can stand in for any host.
+    std::string origin = request.target.rfind("http://", 0) == 0 ? request.target.substr(0, request.target.find('/', 7)) : "";
+    std::string pathAndQuery = origin.size() < request.target.size() ? request.target.substr(origin.size()) : "/";
+    request.path = pathAndQuery.substr(0, pathAndQuery.find('?'));
     size_t position = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
     while (position < head.size()) {
         size_t next = head.find("\r\n", position);

@@ -8,6 +8,10 @@
 // time before answering, or to close the connection without answering.
 // Unknown paths get 404. Every request is recorded for the test to inspect.
 //
+// It also answers requests meant for a proxy ("GET http://cats.example/a"),
+// routed by their path: with http_proxy pointing at it, a client's made-up
+// host names reach it, for code that accepts only names, not 127.0.0.1.
+//
 // It speaks only what tests need: one request per connection
 // ("Connection: close"), bodies by Content-Length, no TLS, no chunked
 // requests. It never listens on anything but the loopback address.
@@ -34,7 +38,7 @@ class LoopbackHttpServer {
 public:
     struct Request {
         std::string method;
-        std::string target; // path and query, as sent
+        std::string target; // path and query (or the whole address, to a proxy), as sent
         std::string path;   // without the query
         std::map<std::string, std::string> headers; // names lower-cased
         std::string body;

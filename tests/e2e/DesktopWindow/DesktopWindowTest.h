@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace QuillTesting {
 
@@ -33,6 +34,8 @@ inline std::string shell(const std::string& command)
 
 class DesktopWindowTest : public QuillTesting::QuillTest {
 protected:
+    using Dictionary = Foundation::Value::Dictionary;
+
     void SetUp() override
     {
         // A display of our own: the window is at the top left, alone, with the focus.
@@ -90,6 +93,75 @@ protected:
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
             text.pop_back();
         return text;
+    }
+
+    // The first view of the key window's tree (depth first, as dumped) that
+    // `matches`, with its frame in window coordinates (for content that is
+    // not scrolled: the dump gives no offsets).
+    struct FoundView {
+        Dictionary properties;
+        double x, y, width, height;
+        double centerX() const { return x + width / 2; }
+        double centerY() const { return y + height / 2; }
+    };
+    static std::optional<FoundView> findView(AppProcess& app, const std::function<bool(const Dictionary&)>& matches)
+    {
+        auto dump = app.request(R"({"cmd":"dump"})");
+        auto* window = dump ? (*dump)["window"].asDictionary() : nullptr;
+        return window ? findIn(*window, 0, 0, matches) : std::nullopt;
+    }
+    static std::function<bool(const Dictionary&)> withProperty(std::string name, std::string value)
+    {
+        return [name, value](const Dictionary& view) {
+            auto found = view.find(name);
+            return found != view.end() && found->second == Foundation::Value(value);
+        };
+    }
+
+    // Runs the app's loop in short steps until `done` holds (real time).
+    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 30)
+    {
+        auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
+        while (!done()) {
+            if (AppProcess::Clock::now() >= deadline || !app.request(R"({"cmd":"run","seconds":0.2})"))
+                return false;
+        }
+        return true;
+    }
+
+    // Real X input into the window: `arguments` for xdotool, then a short
+    // turn of the app's loop so that GTK has read the events.
+    static void xdotool(AppProcess& app, const std::string& arguments)
+    {
+        EXPECT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+        app.request(R"({"cmd":"run","seconds":0.3})");
+    }
+    static void click(AppProcess& app, const std::string& window, double x, double y)
+    {
+        xdotool(app, "mousemove --window " + window + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 1");
+    }
+
+private:
+    static std::optional<FoundView> findIn(const Dictionary& view, double originX, double originY,
+        const std::function<bool(const Dictionary&)>& matches)
+    {
+        auto number = [](const Foundation::Value& value) { return value.asDouble().value_or(0); };
+        auto frame = view.find("frame");
+        auto* rect = frame != view.end() ? frame->second.asArray() : nullptr;
+        if (!rect || rect->size() != 4)
+            return std::nullopt;
+        double x = originX + number((*rect)[0]), y = originY + number((*rect)[1]);
+        if (matches(view))
+            return FoundView { view, x, y, number((*rect)[2]), number((*rect)[3]) };
+        auto subviews = view.find("subviews");
+        auto* children = subviews != view.end() ? subviews->second.asArray() : nullptr;
+        for (const auto& child : children ? *children : Foundation::Value::Array {}) {
+            if (auto* dictionary = child.asDictionary()) {
+                if (auto found = findIn(*dictionary, x, y, matches))
+                    return found;
+            }
+        }
+        return std::nullopt;
     }
 };
 

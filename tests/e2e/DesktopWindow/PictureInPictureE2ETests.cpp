@@ -65,18 +65,6 @@ protected:
         return *(*answer)["windows"].asArray();
     }
 
-    // Runs the app a little at a time until `done` holds.
-    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 30)
-    {
-        auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
-        while (!done()) {
-            if (AppProcess::Clock::now() > deadline)
-                return false;
-            app.request(R"({"cmd":"run","seconds":0.2})");
-        }
-        return true;
-    }
-
     // The dump's view with this accessibility identifier.
     static std::optional<Value::Dictionary> viewWithId(const Value& node, const std::string& id)
     {
