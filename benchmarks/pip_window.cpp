@@ -3,6 +3,13 @@
 // 12-megapixel photo (goal: under two frame intervals, 0.6 s), and page
 // video from a loopback page (reported). Each iteration starts PiP, waits
 // for the window's first paint, then closes it and waits until it is gone.
+//
+// As in the app, the user taps in a window that is open and drawn: a stand-in
+// for the app's window is shown first, with the screen at the monitor's scale
+// as the desktop host sets it. The process's first GTK window pays GTK's own
+// start (theme, renderer, shaders: about 1 s under Xvfb on a busy machine);
+// in the app that happens at launch, not at the tap. cold_s is the first
+// floating window of the process, worst_s and mean_s are over all.
 #include "PictureInPicture/PageVideoPresenter.h"
 #include "PictureInPicture/PictureInPictureWindowHost.h"
 #include "WebKitGTK/WebKitGTKEngine.h"
@@ -10,6 +17,7 @@
 #include "AVFoundation/AVSampleBufferDisplayLayer.h"
 #include "Foundation/RunLoop.h"
 #include "PiP/VideoProvider.h"
+#include "UIKit/UIScreen.h"
 #include "WebKit/WKWebView.h"
 
 #include "LoopbackHttpServer.h"
@@ -26,6 +34,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool runUntil(const std::function<bool()>& done, double seconds);
+
+// The app's window as the desktop host shows it: a picture drawn with cairo.
+void showAppWindow()
+{
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 390, 844);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), [](GtkDrawingArea*, cairo_t* cairo, int, int, gpointer) {
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_paint(cairo);
+    }, nullptr, nullptr);
+    gtk_window_set_child(GTK_WINDOW(window), area);
+    gtk_window_present(GTK_WINDOW(window));
+    bool painted = false;
+    gulong handler = g_signal_connect_swapped(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+    runUntil([&] { return painted; }, 20);
+    g_signal_handler_disconnect(gtk_widget_get_frame_clock(window), handler);
+}
+
 bool setUp()
 {
     static bool ready = [] {
@@ -33,6 +61,10 @@ bool setUp()
             return false;
         Foundation::RunLoop::setUpMain(Foundation::ClockKind::Real);
         Foundation::RunLoop::main().attachToGLibMainContext();
+        GdkMonitor* monitor = GDK_MONITOR(g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
+        UIKit::UIScreen::main().overrideMetrics({ 390, 844 }, gdk_monitor_get_scale_factor(monitor), {});
+        g_object_unref(monitor);
+        showAppWindow();
         return true;
     }();
     return ready;
@@ -81,7 +113,7 @@ void toolTapToFirstFrame(benchmark::State& state, Quillscope::PiPType type)
     auto playback = std::make_shared<Playback>();
     auto controller = AVKit::AVPictureInPictureController::create(AVKit::AVPictureInPictureControllerContentSource::create(provider->bufferDisplayLayer, playback));
     runUntil([&] { return controller->isPictureInPicturePossible() && provider->bufferDisplayLayer->currentSampleBuffer(); }, 10);
-    double total = 0, worst = 0;
+    double total = 0, worst = 0, cold = -1;
     for (auto _ : state) {
         auto tapped = Clock::now();
         controller->startPictureInPicture();
@@ -91,12 +123,15 @@ void toolTapToFirstFrame(benchmark::State& state, Quillscope::PiPType type)
             break;
         }
         double seconds = std::chrono::duration<double>(*window->firstPaint() - tapped).count();
+        if (cold < 0)
+            cold = seconds;
         state.SetIterationTime(seconds);
         total += seconds;
         worst = std::max(worst, seconds);
         controller->stopPictureInPicture();
         runUntil([&] { return !controller->isPictureInPictureActive(); }, 10);
     }
+    state.counters["cold_s"] = cold;
     state.counters["worst_s"] = worst;
     state.counters["mean_s"] = state.iterations() ? total / double(state.iterations()) : 0;
     AVKit::AVPictureInPictureController::setHost(nullptr);
@@ -138,7 +173,7 @@ void BM_PageVideoTapToFirstFrame(benchmark::State& state)
     runUntil([&] { return webView->isLoading(); }, 10);
     runUntil([&] { return !webView->isLoading(); }, 20);
 
-    double total = 0, worst = 0;
+    double total = 0, worst = 0, cold = -1;
     for (auto _ : state) {
         auto tapped = Clock::now();
         webView->evaluateJavaScript("document.querySelector(\"video\").play()");
@@ -148,12 +183,15 @@ void BM_PageVideoTapToFirstFrame(benchmark::State& state)
             break;
         }
         double seconds = std::chrono::duration<double>(*presenter->window()->firstPaint() - tapped).count();
+        if (cold < 0)
+            cold = seconds;
         state.SetIterationTime(seconds);
         total += seconds;
         worst = std::max(worst, seconds);
         presenter->stop();
         runUntil([&] { return !presenter->window(); }, 10);
     }
+    state.counters["cold_s"] = cold;
     state.counters["worst_s"] = worst;
     state.counters["mean_s"] = state.iterations() ? total / double(state.iterations()) : 0;
     WebKit::PictureInPicturePresenter::setShared(nullptr);

@@ -376,8 +376,11 @@ int FloatingWindow::pixelHeight() const
 void FloatingWindow::layoutChanged(int width, int height)
 {
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
-    // A larger window than the frame was decoded for: decode it again.
-    if (m_frame && (width * scale > m_decodedWidth || height * scale > m_decodedHeight))
+    // A larger window than the frame was decoded for: decode it again, when
+    // the picture has more pixels to give. (A frame already at its full size
+    // stays as it is: decoding it again would change the picture, resize the
+    // window's content and bring this same call back on every frame.)
+    if (m_frame && m_decodedReduced && (width * scale > m_decodedWidth || height * scale > m_decodedHeight))
         decodeShownFrame();
     if (m_bottomRight) {
         keepBottomRight(width, height);
@@ -423,6 +426,8 @@ bool FloatingWindow::decodeShownFrame()
     g_object_unref(texture);
     m_decodedWidth = int(image.width());
     m_decodedHeight = int(image.height());
+    auto fullSize = ImageIO::readJPEGSize(block->data(), size);
+    m_decodedReduced = fullSize && (image.width() < fullSize->width || image.height() < fullSize->height);
     bool first = !m_hasContent;
     m_hasContent = true;
     ++m_framesShown;

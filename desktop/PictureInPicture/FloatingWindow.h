@@ -121,6 +121,7 @@ private:
     gulong m_paintHandler { 0 };
     CoreMedia::CMSampleBufferRef m_frame;
     int m_decodedWidth { 0 }, m_decodedHeight { 0 };
+    bool m_decodedReduced { false }; // at 1/2, 1/4 or 1/8 of the picture's size
     std::uint64_t m_framesShown { 0 };
     std::chrono::steady_clock::time_point m_created { std::chrono::steady_clock::now() };
     std::optional<std::chrono::steady_clock::time_point> m_firstPaint;

@@ -42,6 +42,9 @@ protected:
         ASSERT_TRUE(gtk_init_check());
         Foundation::RunLoop::main().attachToGLibMainContext();
         Foundation::Locale::setCurrent(Foundation::Locale("en_US"));
+        // The desktop host's screen: points at the monitor's scale (1 on Xvfb),
+        // so the clock's picture is smaller than the window.
+        UIKit::UIScreen::main().overrideMetrics({ 390, 844 }, 1, {});
         host = Desktop::PictureInPictureWindowHost::install();
         host->setBackToAppAction([this] { ++backToAppActions; });
 
@@ -166,6 +169,17 @@ TEST_F(ToolWindowTest, ClockOpensAFloatingWindowKeptAboveThatTicksAndCloses)
         return !after.empty() && after != before;
     }, 3));
     EXPECT_GT(floating->framesShown(), 1u);
+
+    // Between the clock's ticks the window decodes and draws nothing: about
+    // one picture and one paint a second.
+    int paints = 0;
+    gulong counting = g_signal_connect_swapped(gtk_widget_get_frame_clock(GTK_WIDGET(gtkWindow)), "after-paint",
+        G_CALLBACK(+[](int* count) { ++*count; }), &paints);
+    auto shown = floating->framesShown();
+    runUntil([] { return false; }, 2.5);
+    g_signal_handler_disconnect(gtk_widget_get_frame_clock(GTK_WIDGET(gtkWindow)), counting);
+    EXPECT_LE(floating->framesShown() - shown, 3u);
+    EXPECT_LE(paints, 6);
 
     // Resizing keeps the aspect and reports the new render size.
     m_console.clear();
