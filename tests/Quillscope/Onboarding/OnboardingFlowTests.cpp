@@ -17,6 +17,7 @@
 #include "UIKit/ClassRegistry.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIControl.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UISceneSession.h"
 #include "UIKit/UIScreen.h"
@@ -177,6 +178,18 @@ TEST_F(OnboardingFlowTest, WithTheReviewFlagOffNoReviewIsAskedAndContinueOnTheLa
     EXPECT_EQ(model->page.get(), OnboardingPage::p4);
     model->nextPage();
     EXPECT_EQ(model->page.get(), OnboardingPage::p4) << "nextPage on p4 changes nothing";
+}
+
+TEST_F(OnboardingFlowTest, InsideANavigationControllerTheScreenShowsItsNavigationBarWhenAboutToAppear)
+{
+    auto onboarding = OnboardingViewController::create();
+    auto navigation = UIKit::UINavigationController::create(onboarding);
+    navigation->setNavigationBarHidden(true, UIKit::Animated::No);
+    auto window = UIKit::UIWindow::create(UIKit::UIScreen::main().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    advance(0.5);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 TEST_F(OnboardingFlowTest, ThePageKeepsItsTextsAboveTheButtonInAColumnAtMost500PointsWide)
