@@ -9,7 +9,7 @@
 //  - GridScrollFrame/<favourites>: one scrolled frame of a home-style grid
 //    (layout, damage walk, repaint) at 100 and at 10,000 items (goal: the
 //    10,000 frame at most 1.5x the 100 one).
-#include "../tests/e2e/AppProcess.h"
+#include "AppLaunches.h"
 
 #include "Host/HostView.h"
 #include "QuillTest.h"
@@ -27,7 +27,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -227,11 +226,16 @@ void BM_GridScrollFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GridScrollFrame)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-std::filesystem::path appBinary()
+// Asks "frames" until the window has drawn one.
+bool drewAFrame(QuillTesting::AppProcess& app)
 {
-    if (const char* path = std::getenv("QUILLSCOPE_BINARY"))
-        return path;
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "Quillscope" / "quillscope";
+    for (;;) {
+        auto answer = app.request(R"({"cmd":"frames"})", 30);
+        if (!answer)
+            return false;
+        if (auto frames = (*answer)["frames"].asInteger(); frames && *frames > 0)
+            return true;
+    }
 }
 
 void BM_LaunchToFirstFrame(benchmark::State& state)
@@ -240,38 +244,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state)
         state.SkipWithError("needs a display");
         return;
     }
-    auto binary = appBinary().string();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string home = (std::filesystem::temp_directory_path() / "quillscope-bench-XXXXXX").string();
-        if (!mkdtemp(home.data())) {
-            state.SkipWithError("mkdtemp failed");
-            return;
-        }
-        setenv("QUILLSCOPE_HOME", home.c_str(), 1);
-        state.ResumeTiming();
-
-        auto app = QuillTesting::AppProcess::launch(binary, {});
-        bool drawn = false;
-        while (app && !drawn) {
-            auto answer = app->request(R"({"cmd":"frames"})", 30);
-            if (!answer)
-                break;
-            auto frames = (*answer)["frames"].asInteger();
-            drawn = frames && *frames > 0;
-        }
-        if (!drawn) {
-            state.SkipWithError("the window drew no frame");
-            return;
-        }
-
-        state.PauseTiming();
-        app->request(R"({"cmd":"quit"})", 30);
-        app->waitForExit(30);
-        app.reset();
-        std::filesystem::remove_all(home);
-        state.ResumeTiming();
-    }
+    Benchmarks::timeLaunches(state, {}, drewAFrame, "the window drew no frame");
 }
 BENCHMARK(BM_LaunchToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -6,16 +6,16 @@
 //    browser asks for every page it shows, most of which are not favourites).
 // Sizes: 100, 10,000 and 100,000 favourites. Indices walk the list with a
 // large prime stride, so every run touches the whole list, not its head.
+#include "BareSQLite.h"
+#include "QuillTest.h"
+
 #include "Browser/DatabaseService.h"
 #include "Foundation/RunLoop.h"
 #include "ObjectStore/Database.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 
 using Quillscope::DatabaseService;
@@ -26,68 +26,63 @@ namespace {
 constexpr std::size_t Stride = 7919;
 
 struct Fixture {
-    std::filesystem::path directory;
+    QuillTesting::TemporaryDirectory directory;
     std::unique_ptr<DatabaseService> service;
     sqlite3* bare { nullptr };
     std::size_t size { 0 };
+
+    explicit Fixture(std::size_t favorites)
+        : size(favorites)
+    {
+        ObjectStore::ObjectSchema::registerType<FavoriteObject>();
+        auto configuration = DatabaseService::storeConfiguration();
+        configuration.fileURL = directory.path() / "default.store";
+        auto opened = ObjectStore::Database::open(configuration);
+        if (!opened) {
+            fprintf(stderr, "%s\n", opened.error().localizedDescription().c_str());
+            std::abort();
+        }
+        service = std::make_unique<DatabaseService>(opened.value());
+        auto& db = *service->database;
+        (void)db.beginWrite();
+        for (std::size_t i = 0; i < size; ++i) {
+            auto favorite = FavoriteObject::create();
+            favorite->title = "Site number " + std::to_string(i);
+            favorite->urlString = "https://site-" + std::to_string(i) + ".example.com/start/page";
+            favorite->timestamp = Foundation::Date { 1000.0 + double(i) };
+            if (i % 2 == 0)
+                favorite->_imageData = Foundation::Data(1200, std::uint8_t(i));
+            db.add(favorite);
+        }
+        if (!db.commitWrite())
+            std::abort();
+        bare = Benchmarks::openSQLite(configuration.fileURL, SQLITE_OPEN_READONLY);
+        // The same page access as the store's own connection, so that the
+        // comparison shows the store's overhead rather than a different I/O path.
+        Benchmarks::execSQLite(bare, "PRAGMA mmap_size = 1073741824");
+    }
 
     ~Fixture()
     {
         sqlite3_close(bare);
         service.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
     }
 };
 
 Fixture& fixture(std::size_t size)
 {
-    static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
-    auto& slot = fixtures[size];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<Fixture>();
-    auto& f = *slot;
-    f.size = size;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillscope-bench-XXXXXX").string();
-    f.directory = mkdtemp(pattern.data());
-    ObjectStore::ObjectSchema::registerType<FavoriteObject>();
-    auto configuration = DatabaseService::storeConfiguration();
-    configuration.fileURL = f.directory / "default.store";
-    auto opened = ObjectStore::Database::open(configuration);
-    if (!opened) {
-        fprintf(stderr, "%s\n", opened.error().localizedDescription().c_str());
-        std::abort();
-    }
-    f.service = std::make_unique<DatabaseService>(opened.value());
-    auto& db = *f.service->database;
-    (void)db.beginWrite();
-    for (std::size_t i = 0; i < size; ++i) {
-        auto favorite = FavoriteObject::create();
-        favorite->title = "Site number " + std::to_string(i);
-        favorite->urlString = "https://site-" + std::to_string(i) + ".example.com/start/page";
-        favorite->timestamp = Foundation::Date { 1000.0 + double(i) };
-        if (i % 2 == 0)
-            favorite->_imageData = Foundation::Data(1200, std::uint8_t(i));
-        db.add(favorite);
-    }
-    if (!db.commitWrite())
-        std::abort();
-    sqlite3_open_v2(configuration.fileURL.c_str(), &f.bare, SQLITE_OPEN_READONLY, nullptr);
-    // The same page access as the store's own connection, so that the
-    // comparison shows the store's overhead rather than a different I/O path.
-    sqlite3_exec(f.bare, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    return f;
+    return Benchmarks::fixtureForSize<Fixture>(size);
 }
 
-sqlite3_stmt* prepare(sqlite3* db, const char* sql)
+// The fields a cell shows, from a row of (title, urlString, imageName, _imageData).
+void readRow(sqlite3_stmt* row)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-    return statement;
+    sqlite3_step(row);
+    benchmark::DoNotOptimize(sqlite3_column_text(row, 0));
+    benchmark::DoNotOptimize(sqlite3_column_text(row, 1));
+    benchmark::DoNotOptimize(sqlite3_column_text(row, 2));
+    benchmark::DoNotOptimize(sqlite3_column_blob(row, 3));
+    sqlite3_reset(row);
 }
 
 void readCell(benchmark::State&, const std::shared_ptr<FavoriteObject>& favorite)
@@ -116,8 +111,8 @@ void BM_StoreCellAccess(benchmark::State& state)
 void BM_BareSQLiteCellAccess(benchmark::State& state)
 {
     auto& f = fixture(std::size_t(state.range(0)));
-    auto* count = prepare(f.bare, "SELECT count(*) FROM FavoriteObject");
-    auto* row = prepare(f.bare,
+    auto* count = Benchmarks::prepareSQLite(f.bare, "SELECT count(*) FROM FavoriteObject");
+    auto* row = Benchmarks::prepareSQLite(f.bare,
         "SELECT title, urlString, imageName, _imageData FROM FavoriteObject ORDER BY timestamp DESC, \"@id\" DESC LIMIT 1 OFFSET ?");
     std::size_t i = 0;
     for (auto _ : state) {
@@ -125,12 +120,7 @@ void BM_BareSQLiteCellAccess(benchmark::State& state)
         benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
         sqlite3_reset(count);
         sqlite3_bind_int64(row, 1, std::int64_t(i));
-        sqlite3_step(row);
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 0));
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 1));
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 2));
-        benchmark::DoNotOptimize(sqlite3_column_blob(row, 3));
-        sqlite3_reset(row);
+        readRow(row);
         i = (i + Stride) % f.size;
     }
     sqlite3_finalize(count);
@@ -142,16 +132,11 @@ void BM_BareSQLiteCellAccess(benchmark::State& state)
 void BM_BareSQLiteRowByKey(benchmark::State& state)
 {
     auto& f = fixture(std::size_t(state.range(0)));
-    auto* row = prepare(f.bare, "SELECT title, urlString, imageName, _imageData FROM FavoriteObject WHERE \"@id\" = ?");
+    auto* row = Benchmarks::prepareSQLite(f.bare, "SELECT title, urlString, imageName, _imageData FROM FavoriteObject WHERE \"@id\" = ?");
     std::size_t i = 0;
     for (auto _ : state) {
         sqlite3_bind_int64(row, 1, std::int64_t(f.size - i));
-        sqlite3_step(row);
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 0));
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 1));
-        benchmark::DoNotOptimize(sqlite3_column_text(row, 2));
-        benchmark::DoNotOptimize(sqlite3_column_blob(row, 3));
-        sqlite3_reset(row);
+        readRow(row);
         i = (i + Stride) % f.size;
     }
     sqlite3_finalize(row);
@@ -169,7 +154,7 @@ void BM_StoreContains(benchmark::State& state)
 void BM_BareSQLiteContains(benchmark::State& state)
 {
     auto& f = fixture(std::size_t(state.range(0)));
-    auto* exists = prepare(f.bare, "SELECT EXISTS (SELECT 1 FROM FavoriteObject WHERE urlString = ?)");
+    auto* exists = Benchmarks::prepareSQLite(f.bare, "SELECT EXISTS (SELECT 1 FROM FavoriteObject WHERE urlString = ?)");
     std::string missing = "https://not-a-favourite.example.com/";
     for (auto _ : state) {
         sqlite3_bind_text(exists, 1, missing.data(), int(missing.size()), SQLITE_STATIC);

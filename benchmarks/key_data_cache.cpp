@@ -5,20 +5,22 @@
 //  - get: read the bytes of a key (bare: SELECT data by key).
 // Sizes: 100 and 100,000 records of 256 bytes. Keys are visited with a large
 // prime stride, so every run touches the whole store, not its head.
+#include "BareSQLite.h"
+#include "QuillTest.h"
+
 #include "Foundation/Console.h"
 #include "Services/CoreDataAccess.h"
 #include "Services/DataBaseManager.h"
 #include "Services/DataBaseManagerCacheAPI.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <memory>
 
 using namespace Quillscope;
+using Benchmarks::checkSQLite;
+using Benchmarks::execSQLite;
+using Benchmarks::prepareSQLite;
 
 namespace {
 
@@ -30,35 +32,26 @@ std::string keyFor(std::size_t index)
     return "/api/items/" + std::to_string(index) + "?keyHash=GET";
 }
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 // Puts `count` records into a CacheAPI table in one transaction.
 void fill(sqlite3* db, std::size_t count)
 {
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO CacheAPI (Z_PK, key, data) VALUES (?, ?, ?)", -1, &insert, nullptr), db);
+    execSQLite(db, "BEGIN");
+    auto* insert = prepareSQLite(db, "INSERT INTO CacheAPI (Z_PK, key, data) VALUES (?, ?, ?)");
     std::string blob(RecordSize, 'x');
     for (std::size_t i = 0; i < count; ++i) {
         auto key = keyFor(i);
         sqlite3_bind_int64(insert, 1, sqlite3_int64(i + 1));
         sqlite3_bind_text(insert, 2, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_blob(insert, 3, blob.data(), int(blob.size()), SQLITE_STATIC);
-        check(sqlite3_step(insert), db);
+        checkSQLite(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    execSQLite(db, "COMMIT");
 }
 
 struct Fixture {
-    std::filesystem::path directory;
+    QuillTesting::TemporaryDirectory directory;
     std::shared_ptr<DataBaseManagerCacheAPI> cache;
     sqlite3* bare { nullptr };
     sqlite3_stmt* bareSelectKey { nullptr };
@@ -66,6 +59,34 @@ struct Fixture {
     sqlite3_stmt* bareSelectData { nullptr };
     std::size_t size { 0 };
     std::size_t next { 0 };
+
+    explicit Fixture(std::size_t records)
+        : size(records)
+    {
+        setenv("QUILLSCOPE_HOME", directory.path().c_str(), 1);
+        Foundation::setConsoleSink([](std::string_view) { });
+
+        // The cache's store: made by the stack, filled in bulk, then opened afresh.
+        CoreDataAccess::create("PocketSparkAPI", false)->persistentContainer();
+        sqlite3* filler = Benchmarks::openSQLite(directory.path() / "data" / "PocketSparkAPI.sqlite");
+        fill(filler, size);
+        sqlite3_close(filler);
+        auto manager = DataBaseManager::create();
+        manager->setDatabase(CoreDataAccess::create("PocketSparkAPI", false));
+        DataBaseManager::setShared(manager);
+        cache = DataBaseManagerCacheAPI::create();
+
+        // The bare file: the same table, index and settings.
+        bare = Benchmarks::openSQLite(directory.path() / "bare.sqlite");
+        execSQLite(bare,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+            "CREATE TABLE CacheAPI (Z_PK INTEGER PRIMARY KEY, key TEXT, data BLOB);"
+            "CREATE INDEX CacheAPI_key_index ON CacheAPI (key);");
+        fill(bare, size);
+        bareSelectKey = prepareSQLite(bare, "SELECT Z_PK, key, data FROM CacheAPI WHERE key = ? ORDER BY Z_PK");
+        bareUpdate = prepareSQLite(bare, "UPDATE CacheAPI SET key = ?, data = ? WHERE Z_PK = ?");
+        bareSelectData = prepareSQLite(bare, "SELECT data FROM CacheAPI WHERE key = ?");
+    }
 
     std::size_t nextIndex()
     {
@@ -76,42 +97,7 @@ struct Fixture {
 
 Fixture& fixture(std::size_t size)
 {
-    static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
-    auto& slot = fixtures[size];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<Fixture>();
-    auto& f = *slot;
-    f.size = size;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillscope-cache-bench-XXXXXX").string();
-    f.directory = mkdtemp(pattern.data());
-    setenv("QUILLSCOPE_HOME", f.directory.c_str(), 1);
-    Foundation::setConsoleSink([](std::string_view) { });
-
-    // The cache's store: made by the stack, filled in bulk, then opened afresh.
-    CoreDataAccess::create("PocketSparkAPI", false)->persistentContainer();
-    sqlite3* filler = nullptr;
-    sqlite3_open((f.directory / "data" / "PocketSparkAPI.sqlite").c_str(), &filler);
-    fill(filler, size);
-    sqlite3_close(filler);
-    auto manager = DataBaseManager::create();
-    manager->setDatabase(CoreDataAccess::create("PocketSparkAPI", false));
-    DataBaseManager::setShared(manager);
-    f.cache = DataBaseManagerCacheAPI::create();
-
-    // The bare file: the same table, index and settings.
-    sqlite3_open((f.directory / "bare.sqlite").c_str(), &f.bare);
-    check(sqlite3_exec(f.bare,
-              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-              "CREATE TABLE CacheAPI (Z_PK INTEGER PRIMARY KEY, key TEXT, data BLOB);"
-              "CREATE INDEX CacheAPI_key_index ON CacheAPI (key);",
-              nullptr, nullptr, nullptr),
-        f.bare);
-    fill(f.bare, size);
-    check(sqlite3_prepare_v2(f.bare, "SELECT Z_PK, key, data FROM CacheAPI WHERE key = ? ORDER BY Z_PK", -1, &f.bareSelectKey, nullptr), f.bare);
-    check(sqlite3_prepare_v2(f.bare, "UPDATE CacheAPI SET key = ?, data = ? WHERE Z_PK = ?", -1, &f.bareUpdate, nullptr), f.bare);
-    check(sqlite3_prepare_v2(f.bare, "SELECT data FROM CacheAPI WHERE key = ?", -1, &f.bareSelectData, nullptr), f.bare);
-    return f;
+    return Benchmarks::fixtureForSize<Fixture>(size);
 }
 
 void CachePut(benchmark::State& state)
@@ -131,17 +117,17 @@ void BareSQLitePut(benchmark::State& state)
     std::string bytes(RecordSize, 'y');
     for (auto _ : state) {
         auto key = keyFor(f.nextIndex());
-        check(sqlite3_exec(f.bare, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), f.bare);
+        execSQLite(f.bare, "BEGIN IMMEDIATE");
         sqlite3_bind_text(f.bareSelectKey, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(f.bareSelectKey), f.bare);
+        checkSQLite(sqlite3_step(f.bareSelectKey), f.bare);
         auto row = sqlite3_column_int64(f.bareSelectKey, 0);
         sqlite3_reset(f.bareSelectKey);
         sqlite3_bind_text(f.bareUpdate, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_blob(f.bareUpdate, 2, bytes.data(), int(bytes.size()), SQLITE_STATIC);
         sqlite3_bind_int64(f.bareUpdate, 3, row);
-        check(sqlite3_step(f.bareUpdate), f.bare);
+        checkSQLite(sqlite3_step(f.bareUpdate), f.bare);
         sqlite3_reset(f.bareUpdate);
-        check(sqlite3_exec(f.bare, "COMMIT", nullptr, nullptr, nullptr), f.bare);
+        execSQLite(f.bare, "COMMIT");
     }
     state.SetItemsProcessed(state.iterations());
 }

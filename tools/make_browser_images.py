@@ -8,25 +8,14 @@ Each image is written at 3x ("<name>@3x.png") with 4x4 supersampling.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from make_pip_images import write_png as write_rgba_png
 
 
 def write_png(path, size, pixels):
-    raw = bytearray()
-    for y in range(size):
-        raw.append(0)
-        raw.extend(pixels[y * size * 4:(y + 1) * size * 4])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    """A square RGBA image of size x size pixels."""
+    write_rgba_png(path, size, size, pixels)
 
 
 def render(size, inside, colour):

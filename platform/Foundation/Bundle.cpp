@@ -1,6 +1,7 @@
 #include "Foundation/Bundle.h"
 
 #include "Foundation/FileData.h"
+#include "Foundation/HexDigit.h"
 #include "Foundation/PropertyListSerialization.h"
 
 #include <algorithm>
@@ -247,10 +248,10 @@ std::map<std::string, std::string> Bundle::parseStringsFile(std::string_view tex
                     return std::nullopt;
                 uint32_t codePoint = 0;
                 for (int k = 0; k < 4; ++k) {
-                    char h = text[i++];
-                    if (!std::isxdigit(static_cast<unsigned char>(h)))
+                    int digit = hexDigitValue(text[i++]);
+                    if (digit < 0)
                         return std::nullopt;
-                    codePoint = codePoint * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+                    codePoint = codePoint * 16 + uint32_t(digit);
                 }
                 appendUTF8(out, codePoint);
                 break;

@@ -1,6 +1,7 @@
 #include "Foundation/URL.h"
 
 #include "Foundation/CharacterSet.h"
+#include "Foundation/HexDigit.h"
 #include "Foundation/PercentEncoding.h"
 
 #include <algorithm>
@@ -24,16 +25,6 @@ bool isSubDelimiter(unsigned char c)
 bool isAllowedCharacter(unsigned char c)
 {
     return c < 0x80 && (isUnreserved(c) || isSubDelimiter(c) || std::string_view(":/?#[]@%").find(char(c)) != std::string_view::npos);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool isValidScheme(std::string_view scheme)
@@ -96,7 +87,7 @@ std::optional<URL> URL::withString(std::string_view text)
         auto c = static_cast<unsigned char>(text[i]);
         if (!isAllowedCharacter(c))
             return std::nullopt;
-        if (c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0))
+        if (c == '%' && (i + 2 >= text.size() || hexDigitValue(text[i + 1]) < 0 || hexDigitValue(text[i + 2]) < 0))
             return std::nullopt;
     }
     if (std::count(text.begin(), text.end(), '#') > 1)

@@ -21,21 +21,6 @@ CGFloat clamped(CGFloat value)
     return std::clamp<CGFloat>(value, 0, 1);
 }
 
-// "#RRGGBB" or "#RRGGBBAA", every digit a hex digit.
-std::optional<UIColor> catalogueColour(const std::string& text)
-{
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
-        return std::nullopt;
-    CGFloat channels[4] = { 0, 0, 0, 1 };
-    for (std::size_t i = 1, channel = 0; i < text.size(); i += 2, ++channel) {
-        int high = Foundation::hexDigitValue(text[i]), low = Foundation::hexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        channels[channel] = (high * 16 + low) / 255.0;
-    }
-    return UIColor(channels[0], channels[1], channels[2], channels[3]);
-}
-
 using Catalogue = std::map<std::string, UIColor>;
 
 Catalogue readCatalogue(const std::filesystem::path& folder)
@@ -54,7 +39,7 @@ Catalogue readCatalogue(const std::filesystem::path& folder)
     for (auto& [name, value] : *entries) {
         std::optional<UIColor> colour;
         if (auto* hex = value.asString())
-            colour = catalogueColour(*hex);
+            colour = parseHexColour(*hex);
         if (colour)
             catalogue.emplace(name, *colour);
         else
@@ -205,6 +190,20 @@ std::optional<CGColor> UIColor::deviceRGBColor() const
     if (m_kind == Kind::Pattern)
         return std::nullopt;
     return CGColor { clamped(m_red), clamped(m_green), clamped(m_blue), clamped(m_alpha) };
+}
+
+std::optional<UIColor> parseHexColour(std::string_view text)
+{
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+        return std::nullopt;
+    CGFloat channels[4] = { 0, 0, 0, 1 };
+    for (std::size_t i = 1, channel = 0; i < text.size(); i += 2, ++channel) {
+        int high = Foundation::hexDigitValue(text[i]), low = Foundation::hexDigitValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        channels[channel] = (high * 16 + low) / 255.0;
+    }
+    return UIColor(channels[0], channels[1], channels[2], channels[3]);
 }
 
 } // namespace UIKit

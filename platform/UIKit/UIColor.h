@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Foundation {
 class Bundle;
@@ -93,5 +94,9 @@ private:
     CGFloat m_red { 0 }, m_green { 0 }, m_blue { 0 }, m_alpha { 0 };
     std::shared_ptr<const UIImage> m_pattern;
 };
+
+// "#RRGGBB" or "#RRGGBBAA", digits in either case: how the colour catalogue
+// and nibs write a colour. Nullopt for any other text.
+std::optional<UIColor> parseHexColour(std::string_view text);
 
 } // namespace UIKit

@@ -24,20 +24,6 @@
 
 namespace UIKit {
 
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 // "#RRGGBB", "#RRGGBBAA", "white", "black", "clear", or a colour of the
 // app's colour catalogue by name; nullopt for "nil". A catalogue name that
 // is missing leaves the colour empty, as a nib does, with a line in the
@@ -53,20 +39,8 @@ std::optional<UIColor> nibColor(const NibValue& value)
         return UIColor::black();
     if (text == "clear")
         return UIColor::clear();
-    if (!text.empty() && text[0] == '#' && (text.size() == 7 || text.size() == 9)) {
-        double channels[4] = { 0, 0, 0, 1 };
-        bool valid = true;
-        for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-            int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
-            if (high < 0 || low < 0) {
-                valid = false;
-                break;
-            }
-            channels[i / 2] = (high * 16 + low) / 255.0;
-        }
-        if (valid)
-            return UIColor(channels[0], channels[1], channels[2], channels[3]);
-    }
+    if (auto colour = parseHexColour(text))
+        return colour;
     if (text.empty() || text[0] == '#')
         value.fail("a colour: #RRGGBB, #RRGGBBAA, white, black, clear, nil or a colour name");
     auto named = UIColor::named(text);

@@ -121,8 +121,7 @@ TEST_F(LaunchE2ETest, TheInputCommandsNameWhatIsNotOnScreenAndTheScreenshotIsThe
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size().width, 390);
     EXPECT_EQ(image->size().height, 844);
-    app->request(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(20), 0);
+    EXPECT_EQ(app->quit(), 0);
 }
 
 } // namespace

@@ -70,8 +70,7 @@ TEST_F(MainFrameE2ETest, HomeBrowserBookmarkGridDeleteAndSettingsThroughTheTabBa
     EXPECT_NE(text.value().find("MFMailComposeViewController"), std::string::npos);
     EXPECT_NE(text.value().find("feedback@quillscope.org"), std::string::npos);
 
-    app->request(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(20), 0);
+    EXPECT_EQ(app->quit(), 0);
 }
 
 } // namespace

@@ -96,8 +96,7 @@ TEST_F(OnboardingE2ETest, AFirstLaunchWithDefaultValuesShowsTheFirstOnboardingPa
     EXPECT_NE(text.find("Chat and watch videos at\\nthe same time"), std::string::npos);
     EXPECT_NE(text.find("\"title\":\"CONTINUE\""), std::string::npos);
     EXPECT_NE(text.find("onboarding_1.mov"), std::string::npos);
-    app->request(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(20), 0);
+    EXPECT_EQ(app->quit(), 0);
 }
 
 TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndLaterLaunchesGoStraightThere)
@@ -121,8 +120,7 @@ TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndL
         }
         EXPECT_EQ(rootClass(*app), "TabBarViewController");
         EXPECT_EQ(shownTab(*app), "2 SettingsViewController");
-        app->request(R"({"cmd":"quit"})");
-        EXPECT_EQ(app->waitForExit(20), 0);
+        EXPECT_EQ(app->quit(), 0);
     }
     auto preferences = Foundation::readFile(Foundation::Paths::configDirectory() / "preferences.plist");
     ASSERT_TRUE(preferences);
@@ -151,8 +149,7 @@ TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndL
         EXPECT_EQ(rootClass(*app), "TabBarViewController");
         app->request(R"({"cmd":"run","seconds":0.5})");
         EXPECT_EQ(shownTab(*app), c.tab);
-        app->request(R"({"cmd":"quit"})");
-        EXPECT_EQ(app->waitForExit(20), 0);
+        EXPECT_EQ(app->quit(), 0);
     }
 }
 
@@ -171,8 +168,7 @@ TEST_F(OnboardingE2ETest, WithTheBackendDownTheAppLeavesTheSplashWithin1_5s)
         auto ran = app->request(R"({"cmd":"run","seconds":1.5})");
         ASSERT_TRUE(ran) << app->standardError();
         EXPECT_EQ(rootClass(*app), "OnboardingViewController") << app->standardError();
-        app->request(R"({"cmd":"quit"})");
-        EXPECT_EQ(app->waitForExit(20), 0);
+        EXPECT_EQ(app->quit(), 0);
     }
 }
 

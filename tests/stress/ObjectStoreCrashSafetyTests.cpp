@@ -7,7 +7,6 @@
 
 #include "ObjectStore/Database.h"
 
-#include <random>
 #include <set>
 #include <unistd.h>
 
@@ -42,32 +41,22 @@ class CrashSafetyTest : public QuillTesting::QuillTest { };
 TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
 {
     auto path = home() / "crash.store";
-    std::mt19937 random(12345);
-    std::set<int> reported;
-    int next = 0;
-    for (int round = 0; round < Rounds; ++round) {
-        // Let the child commit a random number of records, then kill it mid-stream.
-        int wanted = std::uniform_int_distribution<int>(1, 12)(random);
-        auto run = QuillTesting::runAndKill([&](int reportFD) { addUntilKilled(path, next, reportFD); }, wanted);
-        ASSERT_EQ(run.unexpectedEnd, "");
-        reported.insert(run.reported.begin(), run.reported.end());
-
-        ASSERT_EQ(rawQuery(path, "PRAGMA integrity_check"), "ok") << "round " << round;
+    auto stored = [&]() -> std::optional<std::set<int>> {
         auto db = openStore(path);
-        ASSERT_TRUE(db);
-        std::set<int> stored;
+        if (!db)
+            return std::nullopt;
+        std::set<int> numbers;
         for (auto note : db->objects<Note>()) {
             int number = std::stoi(note->text());
             EXPECT_EQ(note->blob()->size(), std::size_t(512 + (number % 7) * 100));
-            stored.insert(number);
+            numbers.insert(number);
         }
-        for (int number : reported)
-            ASSERT_TRUE(stored.contains(number)) << "committed record " << number << " lost in round " << round;
-        // At most the one transaction in flight when the kill came may be there unreported.
-        ASSERT_LE(stored.size(), reported.size() + round + 1);
-        next = stored.empty() ? 0 : *stored.rbegin() + 1;
-    }
-    EXPECT_GE(reported.size(), std::size_t(Rounds));
+        return numbers;
+    };
+    auto outcome = QuillTesting::killInRounds({ path, Rounds, 12, 12345 },
+        [&](int first, int reportFD) { addUntilKilled(path, first, reportFD); }, stored);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_GE(outcome.reported, std::size_t(Rounds));
 }
 
 } // namespace

@@ -31,8 +31,7 @@ TEST_F(DesktopWindowTest, OpensItsWindowWithTheAppsNameIdAndSize)
     ASSERT_TRUE(window);
     EXPECT_EQ((*window).at("frame"), Foundation::Value(Foundation::Value::Array { 0.0, 0.0, 390.0, 844.0 }));
 
-    app->send(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(20), 0) << app->standardError();
+    EXPECT_EQ(app->quit(), 0) << app->standardError();
 }
 
 TEST_F(DesktopWindowTest, AnIdleWindowDrawsNoFrames)
@@ -93,8 +92,7 @@ TEST_F(DesktopWindowTest, HeadlessStaysHeadlessOnADisplay)
     auto frames = app->request(R"({"cmd":"frames"})");
     ASSERT_TRUE(frames);
     EXPECT_EQ((*frames)["ok"], Foundation::Value(false));
-    app->send(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(20), 0);
+    EXPECT_EQ(app->quit(), 0);
 }
 
 } // namespace

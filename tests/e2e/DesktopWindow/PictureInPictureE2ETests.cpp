@@ -173,8 +173,7 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
     })) << app->standardError();
     EXPECT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 2; }, 10)) << pageTitle(*app);
 
-    app->send(R"({"cmd":"quit"})");
-    EXPECT_EQ(app->waitForExit(30), 0) << app->standardError();
+    EXPECT_EQ(app->quit(30), 0) << app->standardError();
 }
 
 TEST_F(PictureInPictureE2ETest, TheClockToolFloatsAboveAndClosesWithThePointer)

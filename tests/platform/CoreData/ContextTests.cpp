@@ -181,10 +181,7 @@ TEST_F(CoreDataContextTest, ForeignFilesAreRefusedAndLeftAsTheyWere)
 
     // An SQLite file of another program is not a store either.
     auto other = home() / "other.sqlite";
-    sqlite3* db = nullptr;
-    sqlite3_open(other.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    rawExec(other, "CREATE TABLE t (x)");
     auto second = NSPersistentStoreCoordinator::make(entryModel());
     EXPECT_EQ(second->addPersistentStore(NSSQLiteStoreType, std::nullopt, other, migrationOptions()).error().code, NSFileReadCorruptFileError);
 }

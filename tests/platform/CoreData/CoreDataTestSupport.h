@@ -1,13 +1,14 @@
 // A small model and helpers shared by the Core Data tests.
 #pragma once
 
+#include "SQLiteFile.h"
+
 #include "CoreData/CoreDataErrors.h"
 #include "CoreData/NSManagedObjectContext.h"
 #include "CoreData/NSManagedObjectModel.h"
 #include "CoreData/NSPersistentContainer.h"
 #include "CoreData/NSPersistentStoreCoordinator.h"
 
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -73,20 +74,7 @@ inline std::vector<std::string> keysOf(const std::vector<std::shared_ptr<CoreDat
     return keys;
 }
 
-// One text answer of an SQL statement run on its own connection.
-inline std::string rawQuery(const std::filesystem::path& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::string answer = "<error>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-        auto* text = sqlite3_column_text(statement, 0);
-        answer = text ? reinterpret_cast<const char*>(text) : "<null>";
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return answer;
-}
+using QuillTesting::rawExec;
+using QuillTesting::rawQuery;
 
 } // namespace CoreDataTesting

@@ -6,7 +6,6 @@
 #include "KilledChild.h"
 #include "QuillTest.h"
 
-#include <random>
 #include <set>
 #include <unistd.h>
 
@@ -43,31 +42,25 @@ class CoreDataCrashSafetyTest : public QuillTesting::QuillTest { };
 TEST_F(CoreDataCrashSafetyTest, SavesReportedDoneSurviveSigkill)
 {
     auto path = home() / "crash.sqlite";
-    std::mt19937 random(2024);
-    std::set<int> reported;
-    int next = 0;
-    for (int round = 0; round < 20; ++round) {
-        int wanted = std::uniform_int_distribution<int>(1, 40)(random);
-        auto run = QuillTesting::runAndKill([&](int reportFD) { saveUntilKilled(path, next, reportFD); }, wanted);
-        ASSERT_EQ(run.unexpectedEnd, "");
-        reported.insert(run.reported.begin(), run.reported.end());
-
-        ASSERT_EQ(rawQuery(path, "PRAGMA integrity_check"), "ok") << "round " << round;
+    auto stored = [&]() -> std::optional<std::set<int>> {
         auto context = openContext(path);
-        ASSERT_TRUE(context) << "round " << round;
-        std::set<int> stored;
+        if (!context)
+            return std::nullopt;
         auto entries = context->fetch(NSFetchRequest("Entry"));
-        ASSERT_TRUE(entries.ok());
+        if (!entries.ok())
+            return std::nullopt;
+        std::set<int> numbers;
         for (auto& entry : entries.value()) {
             int number = std::stoi(*entry->valueForKey("key").asString());
             EXPECT_EQ(entry->valueForKey("data").asData()->size(), std::size_t(400 + (number % 5) * 300));
-            stored.insert(number);
+            numbers.insert(number);
         }
-        for (int number : reported)
-            ASSERT_TRUE(stored.count(number)) << "record " << number << " was reported saved and is lost (round " << round << ")";
-        next = stored.empty() ? 0 : *stored.rbegin() + 1;
-    }
-    EXPECT_GT(reported.size(), 20u);
+        return numbers;
+    };
+    auto outcome = QuillTesting::killInRounds({ path, 20, 40, 2024 },
+        [&](int first, int reportFD) { saveUntilKilled(path, first, reportFD); }, stored);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_GT(outcome.reported, 20u);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "Foundation/RunLoop.h"
 #include "ObjectStore/Database.h"
 
+#include <sqlite3.h>
+
 #include <thread>
 
 using namespace ObjectStore;

@@ -1,9 +1,9 @@
 // A record type with one property of each stored kind, for the store's tests.
 #pragma once
 
-#include "ObjectStore/Database.h"
+#include "SQLiteFile.h"
 
-#include <sqlite3.h>
+#include "ObjectStore/Database.h"
 
 #include <filesystem>
 #include <fstream>
@@ -52,32 +52,7 @@ inline std::string fileBytes(const std::filesystem::path& path)
     return { std::istreambuf_iterator<char>(file), {} };
 }
 
-// One value from a bare SQLite connection, to look at the file from outside.
-inline std::string rawQuery(const std::filesystem::path& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::string result = "<error>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        result = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)
-            ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-            : "";
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
-
-inline void rawExec(const std::filesystem::path& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
-        ADD_FAILURE() << message;
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
+using QuillTesting::rawExec;
+using QuillTesting::rawQuery;
 
 } // namespace ObjectStoreTesting

@@ -1,5 +1,5 @@
 // AppProcess: the built quillscope binary as a child process, for end-to-end
-// tests and benchmarks. Standard input and output are pipes (the automation
+// tests, stress tests and benchmarks. Standard input and output are pipes (the automation
 // channel); standard error is collected too. The child inherits the
 // environment, so QUILLSCOPE_HOME and QUILLSCOPE_RESOURCES pass through.
 //
@@ -143,6 +143,14 @@ public:
         if (!value || !value.value().asDictionary())
             return std::nullopt;
         return *value.value().asDictionary();
+    }
+
+    // Asks the app to quit through the automation channel and returns the
+    // exit status as waitForExit() does.
+    int quit(double seconds = 20)
+    {
+        send(R"({"cmd":"quit"})");
+        return waitForExit(seconds);
     }
 
     // The exit status once the process has ended (-1 on a time-out, 128 + n for a signal).
