@@ -127,12 +127,19 @@ void FloatingWindow::build()
     gtk_widget_set_valign(grip, GTK_ALIGN_END);
     gtk_widget_set_cursor_from_name(grip, "se-resize");
     GtkGesture* drag = gtk_gesture_drag_new();
-    g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer self) {
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag* gesture, double, double, gpointer self) {
         auto* window = static_cast<FloatingWindow*>(self);
         window->m_gripStartWidth = gtk_widget_get_width(GTK_WIDGET(window->m_window));
+        window->m_gripStartOrigin = window->gripOrigin(gesture);
     }), this);
-    g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double dx, double dy, gpointer self) {
+    g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer self) {
         auto* window = static_cast<FloatingWindow*>(self);
+        // The gesture measures from the grip, which moves as the window
+        // grows: measured from the window instead, the corner stays under
+        // the pointer rather than following it at half its pace.
+        auto origin = window->gripOrigin(gesture);
+        dx += origin.first - window->m_gripStartOrigin.first;
+        dy += origin.second - window->m_gripStartOrigin.second;
         // The larger of the two moves decides, so the corner follows the pointer.
         double byWidth = dx;
         double byHeight = dy * window->m_aspect;
@@ -157,6 +164,14 @@ void FloatingWindow::build()
         static_cast<FloatingWindow*>(self)->pressClose();
         return TRUE; // the client closes it
     }), this);
+}
+
+std::pair<double, double> FloatingWindow::gripOrigin(GtkGestureDrag* gesture) const
+{
+    GtkWidget* grip = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    double x = 0, y = 0;
+    gtk_widget_translate_coordinates(grip, GTK_WIDGET(m_window), 0, 0, &x, &y);
+    return { x, y };
 }
 
 void FloatingWindow::present()

@@ -109,6 +109,7 @@ private:
     void unmapped();
     void layoutChanged(int width, int height);
     void notePaint();
+    std::pair<double, double> gripOrigin(GtkGestureDrag*) const;
 
     Client& m_client;
     double m_aspect;
@@ -132,6 +133,7 @@ private:
     bool m_keptAbove { false };
     bool m_announceShown { false };
     int m_gripStartWidth { 0 };
+    std::pair<double, double> m_gripStartOrigin; // the grip's place in the window when the drag began
     // Where the window's bottom-right corner is to stay (root points, X11).
     std::optional<std::pair<int, int>> m_bottomRight;
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };

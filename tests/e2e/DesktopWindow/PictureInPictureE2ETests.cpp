@@ -106,6 +106,15 @@ protected:
         shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
+    // A real drag of the pointer from a point of an X window, in a few steps.
+    static void drag(const std::string& window, int x, int y, int dx, int dy)
+    {
+        shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        for (int step = 1; step <= 4; ++step)
+            shell("sleep 0.05; xdotool mousemove_relative --sync -- " + std::to_string(dx / 4) + " " + std::to_string(dy / 4));
+        shell("sleep 0.05; xdotool mouseup 1");
+    }
+
     // The floating window's close control (✕): the rightmost of the two
     // round controls at its top-right corner.
     static void clickClose(const std::string& floating, const Value& window)
@@ -207,15 +216,30 @@ TEST_F(PictureInPictureE2ETest, TheClockToolFloatsAboveAndClosesWithThePointer)
     ASSERT_FALSE(floating.empty());
     EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
 
+    // Dragging the picture moves the window; dragging the grip in its
+    // bottom-right corner resizes it, the clock's aspect kept.
+    auto x = field(windows[0], "x").asInteger().value_or(0), y = field(windows[0], "y").asInteger().value_or(0);
+    drag(floating, 100, 60, -200, -100);
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "x") == Value(x - 200) && field(windows[0], "y") == Value(y - 100);
+    }, 10)) << Foundation::JSONSerialization::string(Value(windows)).value();
+    drag(floating, 314, 90, 80, 24);
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "width") == Value(400);
+    }, 10)) << Foundation::JSONSerialization::string(Value(windows)).value();
+    EXPECT_EQ(field(windows[0], "height"), Value(120));
+
     clickClose(floating, windows[0]);
     ASSERT_TRUE(runAppUntil(*app, [&] { return pipWindows(*app).empty(); }));
     app->request(R"({"cmd":"run","seconds":0.5})");
     auto all = app->consoleLines();
     std::vector<std::string> lines(all.begin() + long(console), all.end());
-    // Will start, the window's render size once it is shown, then will stop.
+    // Will start, the window's render sizes as it is shown and resized, then will stop.
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "pictureInPictureControllerWillStartPictureInPicture(_:)");
-    auto renderSize = std::find(lines.begin(), lines.end(), "CMVideoDimensions(width: 320, height: 96)");
+    auto renderSize = std::find(lines.begin(), lines.end(), "CMVideoDimensions(width: 400, height: 120)");
     auto willStop = std::find(lines.begin(), lines.end(), "pictureInPictureControllerWillStopPictureInPicture(_:)");
     EXPECT_TRUE(renderSize < willStop && willStop != lines.end()) << ::testing::PrintToString(lines);
 }
