@@ -5,6 +5,7 @@
 #include "CoreData/StoredRow.h"
 #include "Foundation/Check.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/PendingWrites.h"
 
 #include <algorithm>
 #include <set>
@@ -84,6 +85,10 @@ std::shared_ptr<NSManagedObjectContext> NSManagedObjectContext::parentContext() 
     return m_parent;
 }
 
+// Blocks may save, and a save that was queued or running when the app quit
+// must reach the store first: each block counts as a pending write from the
+// moment it is queued (Foundation::PendingWrites), and one queued on the main
+// queue runs at the end of the process even if the main loop has stopped.
 void NSManagedObjectContext::perform(std::function<void()> block)
 {
     auto run = [self = shared_from_this(), block = std::move(block)] {
@@ -91,7 +96,7 @@ void NSManagedObjectContext::perform(std::function<void()> block)
         block();
     };
     if (m_type == NSManagedObjectContextConcurrencyType::mainQueue) {
-        Foundation::DispatchQueue::main().async(std::move(run));
+        Foundation::PendingWrites::dispatchToMain(std::move(run));
         return;
     }
     std::shared_ptr<Foundation::DispatchQueue> queue;
@@ -101,11 +106,12 @@ void NSManagedObjectContext::perform(std::function<void()> block)
             m_privateQueue = Foundation::DispatchQueue::makeSerial("NSManagedObjectContext private queue");
         queue = m_privateQueue;
     }
-    queue->async(std::move(run));
+    queue->async([run = std::move(run), pending = Foundation::PendingWrites::begin()] { run(); });
 }
 
 void NSManagedObjectContext::performAndWait(const std::function<void()>& block)
 {
+    auto pending = Foundation::PendingWrites::begin();
     auto lock = lockQueue();
     block();
 }
@@ -295,6 +301,8 @@ Foundation::VoidResult NSManagedObjectContext::validate() const
 
 Foundation::VoidResult NSManagedObjectContext::save()
 {
+    // A save from any thread finishes before the process ends (see perform).
+    auto pending = Foundation::PendingWrites::begin();
     auto lock = lockQueue();
     if (!hasChanges())
         return Foundation::Nothing {};

@@ -19,6 +19,10 @@
 // and written only inside the context's blocks (or on the main thread for a
 // main-queue context), as on the platform.
 //
+// The end of the process. A block queued with perform() and a save running
+// on any thread count as pending writes (Foundation::PendingWrites), so what
+// was saved or queued before the app quit is in the store at the next launch.
+//
 // Errors are returned (Foundation::Result); nothing is thrown.
 #pragma once
 

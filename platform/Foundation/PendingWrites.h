@@ -8,12 +8,17 @@
 // next launch would then miss the file). Writes done on the caller's thread
 // need no token.
 //
+// A write queued on the main queue would wait for a main run loop that no
+// longer runs once the app has quit: dispatchToMain() queues it so that
+// waitForAll(), called on the main thread, runs it there if the loop has not.
+//
 // Thread-safe.
 #pragma once
 
 #include "Foundation/Time.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace Foundation {
@@ -24,8 +29,11 @@ public:
 
     // A write is pending until the last copy of the token goes.
     static Token begin();
+    // Queues `write` on the main queue as a pending write.
+    static void dispatchToMain(std::function<void()> write);
     // Waits until no write is pending or `timeout` of wall time passes;
-    // returns whether none is left.
+    // returns whether none is left. On the main thread it first runs the
+    // writes queued there by dispatchToMain() that have not run yet, in order.
     static bool waitForAll(Seconds timeout);
     static std::size_t count();
 };
