@@ -1,6 +1,8 @@
 // The first screens of the real binary, headless: onboarding on a first
-// launch, leaving the splash on time with the backend down, and the remote
-// values of a launch that quits at once still there for the next one.
+// launch, walked through to the tab the remote values select; later launches
+// and the remote flag off going straight to the tab bar; leaving the splash
+// on time with the backend down; and the remote values of a launch that
+// quits at once still there for the next one.
 #include "AppProcess.h"
 #include "LoopbackHttpServer.h"
 #include "QuillTest.h"
