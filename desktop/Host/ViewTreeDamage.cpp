@@ -85,13 +85,14 @@ void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CG
     auto bounds = view.bounds();
     auto inWindow = UIKit::CGRect::make(origin.x + bounds.origin.x, origin.y + bounds.origin.y, bounds.size.width, bounds.size.height);
     auto area = intersection(inWindow, clip);
-    // Borders are drawn inside the bounds; a shadow reaches past them, outside the view's own clip.
-    auto painted = area;
-    if (auto shadow = UIKit::shadowRect(view)) {
-        shadow->origin.x += origin.x;
-        shadow->origin.y += origin.y;
-        painted = intersection(unionRect(inWindow, *shadow), clip);
+    // Borders are drawn inside the bounds; a shadow reaches past them, outside
+    // the view's own clip, and so may what a view draws itself.
+    auto reach = inWindow;
+    for (auto beyond : { UIKit::shadowRect(view), view.drawingOverflow() }) {
+        if (beyond)
+            reach = unionRect(reach, UIKit::CGRect::make(origin.x + beyond->origin.x, origin.y + beyond->origin.y, beyond->size.width, beyond->size.height));
     }
+    auto painted = reach == inWindow ? area : intersection(reach, clip);
     Foundation::Value::Dictionary look;
     view.automationProperties(look);
     look["~alpha"] = alpha;

@@ -3,6 +3,7 @@
 #include "Combine/ObservableObject.h"
 #include "Foundation/Check.h"
 #include "SwiftUI/Animation.h"
+#include "SwiftUI/CircularProgressView.h"
 #include "SwiftUI/ViewNodes.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UIWindow.h"
@@ -59,33 +60,6 @@ public:
 private:
     ZStackView() : HostedView(CGRect::zero()) { }
 };
-// The circular, indeterminate ProgressView: a spinner of a fixed size.
-class CircularProgressView final : public HostedView {
-public:
-    static constexpr CGSize naturalSize { 20, 20 };
-
-    static std::shared_ptr<CircularProgressView> create() { return std::shared_ptr<CircularProgressView>(new CircularProgressView); }
-    void setTint(std::optional<UIColor> tint) { m_tint = tint; }
-
-    CGSize sizeThatFits(CGSize) const override { return naturalSize; }
-    CGSize intrinsicContentSize() const override { return naturalSize; }
-    const std::optional<UIColor>& tint() const { return m_tint; }
-
-    void automationProperties(Foundation::Value::Dictionary& into) const override
-    {
-        HostedView::automationProperties(into);
-        into["progressViewStyle"] = "circular";
-        into["indeterminate"] = true;
-        into["animating"] = true;
-        if (m_tint)
-            into["tint"] = UIKit::hexDescription(*m_tint);
-    }
-
-private:
-    CircularProgressView() : HostedView(CGRect::zero()) { }
-    std::optional<UIColor> m_tint;
-};
-
 struct ColorNode final : LeafNode<ColorView> {
     UIColor color;
     std::shared_ptr<ColorView> makeLeaf() const override { return ColorView::create(); }

@@ -220,6 +220,7 @@ public:
 class HostedView : public UIKit::UIView {
 public:
     CGSize scale() const { return m_scale; }
+    UnitPoint scaleAnchor() const { return m_anchor; }
     void setScale(CGSize scale, UnitPoint anchor);
     EdgeSet ignoredSafeAreaEdges() const { return m_ignoredEdges; }
     void setIgnoredSafeAreaEdges(EdgeSet edges) { m_ignoredEdges = edges; }

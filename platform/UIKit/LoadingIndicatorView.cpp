@@ -4,6 +4,7 @@
 
 #include "Foundation/RunLoop.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/RedrawTimer.h"
 
 #include <cairo.h>
 
@@ -72,19 +73,7 @@ void LoadingIndicatorView::didMoveToWindow()
 
 void LoadingIndicatorView::updateTimer()
 {
-    bool wanted = m_animating && window();
-    if (wanted == bool(m_timer))
-        return;
-    if (!wanted) {
-        m_timer->invalidate();
-        m_timer.reset();
-        return;
-    }
-    std::weak_ptr<LoadingIndicatorView> weakSelf = sharedAs<LoadingIndicatorView>();
-    m_timer = Foundation::Timer::scheduledTimer(Foundation::Seconds(1.0 / 30), Foundation::Repeats::Yes, [weakSelf](auto&) {
-        if (auto self = weakSelf.lock())
-            self->setNeedsDisplay();
-    });
+    updateRedrawTimer(m_timer, m_animating && window(), sharedAs<LoadingIndicatorView>(), Foundation::Seconds(1.0 / 30));
 }
 
 std::vector<LoadingIndicatorView::Ball> LoadingIndicatorView::balls() const

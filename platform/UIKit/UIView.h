@@ -160,6 +160,9 @@ public:
     // Drawing. draw() paints the view's own content into `context`, in the
     // view's coordinates; `rect` is the part that needs painting.
     virtual void draw(CoreGraphics::CGContext& context, CGRect rect);
+    // Where draw() paints, in the view's coordinates, when it reaches past
+    // the bounds (a scaled spinner); nullopt when it stays inside them.
+    virtual std::optional<CGRect> drawingOverflow() const { return std::nullopt; }
     void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
     void clearNeedsDisplay() { m_needsDisplay = false; }

@@ -9,6 +9,9 @@
 #include "SwiftUI/UIHostingController.h"
 #include "UIKit/HostAutomationDump.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIGraphicsImageRenderer.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIViewRendering.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UISceneSession.h"
 #include "UIKit/UIScreen.h"
@@ -109,6 +112,44 @@ TEST_F(SceneDelegateTest, ConnectionShowsTheSplashInAKeyWindowOfTheScreensSize)
     auto spinnerFrame = spinnerView->convertRectTo(spinnerView->bounds(), window.get());
     EXPECT_DOUBLE_EQ(spinnerFrame.midX(), safe.midX());
     EXPECT_DOUBLE_EQ(spinnerFrame.midY(), safe.midY());
+}
+
+TEST_F(SceneDelegateTest, TheSplashSpinnerIsDrawnAtTwiceItsSizeAndTurns)
+{
+    auto delegate = connect();
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    advance(0);
+    auto picture = [&] {
+        return UIKit::UIGraphicsImageRenderer::create(window->bounds().size)->image([&](UIKit::UIGraphicsImageRendererContext& context) {
+            UIKit::renderInContext(*window, context.cgContext());
+        })->cgImage();
+    };
+    // The box around the ink (any pixel not white), in points.
+    auto inkBox = [&](const CoreGraphics::CGImage& image) {
+        double scale = UIKit::UIScreen::main().scale();
+        long minX = LONG_MAX, minY = LONG_MAX, maxX = -1, maxY = -1;
+        for (std::size_t y = 0; y < image.height(); ++y)
+            for (std::size_t x = 0; x < image.width(); ++x)
+                if (auto p = image.pixelAt(x, y); p.r < 235 && p.g < 235 && p.b < 235) {
+                    minX = std::min(minX, long(x)), maxX = std::max(maxX, long(x));
+                    minY = std::min(minY, long(y)), maxY = std::max(maxY, long(y));
+                }
+        return UIKit::CGRect::make(minX / scale, minY / scale, (maxX - minX + 1) / scale, (maxY - minY + 1) / scale);
+    };
+    auto first = picture();
+    auto ink = inkBox(*first);
+    auto safe = UIKit::UIEdgeInsetsInsetRect(window->bounds(), window->safeAreaInsets());
+    EXPECT_NEAR(ink.midX(), safe.midX(), 1.5);
+    EXPECT_NEAR(ink.midY(), safe.midY(), 1.5);
+    EXPECT_GT(ink.width(), 30); // twice the natural 20 points, less the spokes' round ends
+    EXPECT_LT(ink.width(), 41);
+
+    // An eighth of a turn later another spoke leads.
+    advance(0.125);
+    auto later = picture();
+    EXPECT_NE(std::vector<std::uint8_t>(first->data(), first->data() + first->bytesPerRow() * first->height()),
+        std::vector<std::uint8_t>(later->data(), later->data() + later->bytesPerRow() * later->height()));
 }
 
 TEST_F(SceneDelegateTest, ANotificationAfterConnectionRoutesOnce)
