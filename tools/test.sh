@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the development build,
-# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the unit and stress tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer checks the soak runs),
 # then every fuzz target for a short fixed time from its seed corpus (clang),
 # then the threaded tests (label tsan) under ThreadSanitizer: that build makes
 # only the test binaries labelled tsan and what they link.
@@ -17,7 +18,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset dev -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs" -L unit
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs" -L "unit|stress"
 
 # Fuzz targets: only they and the libraries they link are built; each runs
 # QUILLSCOPE_FUZZ_SECONDS (20 s) from its corpus, one target per core.
