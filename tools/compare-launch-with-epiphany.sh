@@ -1,47 +1,95 @@
 #!/usr/bin/env bash
-# Launch to the first shown window: quillscope beside GNOME Web (epiphany)
-# on the same machine and the same X display, measured the same way from
-# outside: from starting the process until X reports its top-level window
-# viewable. Installs epiphany-browser for itself (not part of tools/setup.sh,
-# not run in CI). The goal: quillscope's median at most 0.5x GNOME Web's.
+# Launch to the first painted window: quillscope beside GNOME Web (epiphany)
+# on the same machine and the same private X display (Xvfb), measured the
+# same way from outside: from starting the process until its top-level window
+# is viewable and shows something other than the black of a window nothing
+# has drawn into yet (the pixel at its centre, read back from the X server).
+# Installs epiphany-browser for itself (not part of tools/setup.sh, not run
+# in CI). The goal: quillscope's median at most 0.5x GNOME Web's.
 #
 #   tools/compare-launch-with-epiphany.sh [runs]
+#
+# GNOME Web needs a session bus (it runs under dbus-run-session here), and
+# its web process is started without the bubblewrap sandbox: in a container
+# without a session bus its sandboxed web process crashes at every start.
+# That makes GNOME Web's figure, if anything, a little faster. When GNOME Web
+# still cannot show its window here, the script says why and exits with 2
+# after printing quillscope's own figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 
-if ! command -v epiphany >/dev/null 2>&1; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends epiphany-browser
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+if ! command -v epiphany >/dev/null 2>&1 || ! command -v dbus-run-session >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends epiphany-browser dbus
 fi
 tools/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target quillscope
 
 export QUILLSCOPE_APP="$PWD/build/dev/Quillscope/quillscope" RUNS="$runs"
+export LOGS=$(mktemp -d)
+trap 'rm -rf "$LOGS"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
-# Milliseconds from start to a viewable top-level window of the process.
+# Milliseconds from start to a painted top-level window of class $1; the
+# command follows. Prints "failed: <why>" instead when the process ends
+# first or nothing shows within 60 s. Each launch has a fresh home and its
+# own process group, which is ended afterwards.
 launch_ms() {
-  local home start pid ms
+  local class=$1 home start pid ms="" id pixel width height log
+  shift
   home=$(mktemp -d)
+  log="$LOGS/$class.log"
   start=$(date +%s%N)
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    QUILLSCOPE_HOME="$home" "$@" </dev/null >/dev/null 2>&1 &
+    QUILLSCOPE_HOME="$home" setsid "$@" </dev/null >"$log" 2>&1 &
   pid=$!
-  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.005; done
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  kill "$pid" 2>/dev/null || true
+  while [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 60000 ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && status=0 || status=$?
+      ms="failed: it ended with status $status before showing a window (log: $log)"
+      break
+    fi
+    id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E "^(WIDTH|HEIGHT)=")" || true
+      width=${WIDTH:-0}; height=${HEIGHT:-0}
+      pixel=$(import -window "$id" -crop "1x1+$((width / 2))+$((height / 2))" -depth 8 -format "%[hex:u]" info:- 2>/dev/null || true)
+      if [ "$width" -gt 100 ] && [ -n "$pixel" ] && [ "$pixel" != "000000" ]; then
+        ms=$(( ($(date +%s%N) - start) / 1000000 ))
+        break
+      fi
+    fi
+    sleep 0.005
+  done
+  [ -n "$ms" ] || ms="failed: no painted window within 60 s (log: $log)"
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  sleep 0.5
+  kill -KILL -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
   echo "$ms"
 }
 median() { sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"; }
+measure() {
+  local name=$1 all=() one
+  shift
+  for i in $(seq "$RUNS"); do
+    one=$(launch_ms "$@")
+    case "$one" in failed:*) echo "$name $one" >&2; return 1 ;; esac
+    all+=("$one")
+  done
+  printf "%s\n" "${all[@]}" | median
+}
 
-ours=$(for i in $(seq "$RUNS"); do launch_ms "$QUILLSCOPE_APP" --no-automation; done | median)
-theirs=$(for i in $(seq "$RUNS"); do launch_ms epiphany --private-instance about:blank; done | median)
+ours=$(QUILLSCOPE_SOFTWARE_RENDERING=1 measure quillscope org.quillscope.Quillscope "$QUILLSCOPE_APP" --no-automation) || exit 1
 echo "quillscope: ${ours} ms (median of $RUNS)"
+if ! theirs=$(WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 measure "GNOME Web" epiphany dbus-run-session -- epiphany --private-instance about:blank); then
+  echo "GNOME Web cannot run on this machine, so there is no comparison (see the reason above)."
+  exit 2
+fi
 echo "GNOME Web:  ${theirs} ms (median of $RUNS)"
 awk -v a="$ours" -v b="$theirs" "BEGIN { printf \"ratio: %.2f (goal: at most 0.50)\\n\", a / b }"
 '
