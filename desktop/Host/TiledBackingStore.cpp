@@ -122,7 +122,8 @@ void TiledBackingStore::snapshot(GtkSnapshot* snapshot)
         for (int column = 0; column < m_columns; ++column) {
             int x = column * tileSize, y = row * tileSize;
             int width = std::min(tileSize, pixelWidth - x), height = std::min(tileSize, pixelHeight - y);
-            graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(x) / float(m_scale), float(y) / float(m_scale),
+            graphene_rect_t bounds;
+            graphene_rect_init(&bounds, float(x) / float(m_scale), float(y) / float(m_scale),
                 float(width) / float(m_scale), float(height) / float(m_scale));
             gtk_snapshot_append_texture(snapshot, textureOf(column, row), &bounds);
         }

@@ -71,7 +71,9 @@ void TransitionAnimator::snapshot(GtkSnapshot* snapshot, const CurrentPicture& c
         double p = progress(double(now - animation.startedAt) / 1e6, animation.seconds);
         const auto& area = animation.area;
         auto bounds = [&](double dx) {
-            return GRAPHENE_RECT_INIT(float(area.origin.x + dx), float(area.origin.y), float(area.size.width), float(area.size.height));
+            graphene_rect_t rect;
+            graphene_rect_init(&rect, float(area.origin.x + dx), float(area.origin.y), float(area.size.width), float(area.size.height));
+            return rect;
         };
         graphene_rect_t clip = bounds(0);
         gtk_snapshot_push_clip(snapshot, &clip);

@@ -21,7 +21,6 @@ namespace {
 // scripts run in the default world and cannot see its handler.
 constexpr const char* s_hostWorld = "quillscope-host";
 constexpr const char* s_presentationHandler = "quillscopePresentation";
-constexpr const char* s_presentationEvent = "quillscope-presentation-request";
 
 // Supplies webkitSetPresentationMode and its companions to every frame, in
 // the page world, before the page's own scripts run. A call only announces

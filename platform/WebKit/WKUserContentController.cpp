@@ -41,8 +41,10 @@ void WKUserContentController::removeAllScriptMessageHandlers()
 {
     auto handlers = std::move(m_handlers);
     m_handlers.clear();
-    for (const auto& [name, handler] : handlers)
+    for (const auto& entry : handlers) {
+        const auto& name = entry.first;
         forEachWebView([&](WebEnginePage& page) { page.removeScriptMessageHandler(name); });
+    }
 }
 
 void WKUserContentController::addUserScript(const std::shared_ptr<WKUserScript>& script)
