@@ -54,7 +54,7 @@ TEST_F(LaunchE2ETest, TheSplashIsTheRootOfTheKeyWindowAndTheLaunchIsLogged)
     // two lines of the remote-configuration fetch.
     std::regex signedIn("Logged in: [A-Za-z0-9]+ - Anonymous");
     ASSERT_TRUE(app->waitForLine([&](const std::string& line) { return std::regex_match(line, signedIn); }, 20));
-    ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20));
+    ASSERT_TRUE(app->waitForRemoteValues());
 
     auto quit = app->request(R"({"cmd":"quit"})");
     ASSERT_TRUE(quit);

@@ -34,9 +34,7 @@ TEST_F(MainFrameE2ETest, HomeBrowserBookmarkGridDeleteAndSettingsThroughTheTabBa
     ASSERT_TRUE(Foundation::writeFileAtomically(home() / "config" / "remote-config.json", R"({"onboarding_enabled": false})"));
     auto app = AppProcess::launch(QUILLSCOPE_BINARY, { "--virtual-clock" });
     ASSERT_TRUE(app);
-    // The values are read on another thread in real time; running the virtual
-    // clock past the 1.5 s cap before they are in would route with the defaults.
-    ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20));
+    ASSERT_TRUE(app->waitForRemoteValues());
     ASSERT_EQ(run(*app, 2), "");
 
     EXPECT_EQ(send(*app, R"({"cmd":"tap","id":"homeSearchField"})"), "");

@@ -59,12 +59,6 @@ protected:
         return std::to_string(*index) + " " + shown;
     }
 
-    // The fetch's outcome line; the app has routed to its first screen by then.
-    static bool waitForRemoteValues(AppProcess& app)
-    {
-        return app.waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, 20).has_value();
-    }
-
     void useServer(const std::string& url)
     {
         auto options = home() / "BackendOptions.plist";
@@ -89,7 +83,7 @@ TEST_F(OnboardingE2ETest, AFirstLaunchWithDefaultValuesShowsTheFirstOnboardingPa
 {
     auto app = launch();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(waitForRemoteValues(*app));
+    ASSERT_TRUE(app->waitForRemoteValues());
     EXPECT_EQ(waitForRoot(*app, "OnboardingViewController", rootClass), "OnboardingViewController") << app->standardError();
     auto dump = app->request(R"({"cmd":"dump"})");
     ASSERT_TRUE(dump);
@@ -111,7 +105,7 @@ TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndL
     {
         auto app = launch({ "--headless", "--virtual-clock" });
         ASSERT_TRUE(app);
-        ASSERT_TRUE(waitForRemoteValues(*app)) << app->standardError();
+        ASSERT_TRUE(app->waitForRemoteValues()) << app->standardError();
         ASSERT_EQ(rootClass(*app), "OnboardingViewController");
         for (int tap = 0; tap < 4; ++tap) {
             EXPECT_EQ(rootClass(*app), "OnboardingViewController") << "before tap " << tap + 1;
@@ -147,7 +141,7 @@ TEST_F(OnboardingE2ETest, FourContinueTapsReachTheTabThatMainTabIndexSelectsAndL
         std::ofstream(remote) << c.remoteValues;
         auto app = launch({ "--headless", "--virtual-clock" });
         ASSERT_TRUE(app);
-        ASSERT_TRUE(waitForRemoteValues(*app)) << app->standardError();
+        ASSERT_TRUE(app->waitForRemoteValues()) << app->standardError();
         EXPECT_EQ(rootClass(*app), "TabBarViewController");
         app->request(R"({"cmd":"run","seconds":0.5})");
         EXPECT_EQ(shownTab(*app), c.tab);
@@ -184,7 +178,7 @@ TEST_F(OnboardingE2ETest, ValuesActivatedJustBeforeAQuitAreThereForTheNextLaunch
         std::ofstream(remote) << "{\"mainTabIndex\": " << launchNumber << "}";
         auto app = launch();
         ASSERT_TRUE(app);
-        ASSERT_TRUE(waitForRemoteValues(*app));
+        ASSERT_TRUE(app->waitForRemoteValues());
         app->closeInput(); // quit at once
         ASSERT_EQ(app->waitForExit(20), 0);
         auto bytes = Foundation::readFile(stored);
