@@ -167,6 +167,20 @@ void UIControl::setHighlighted(bool highlighted)
     setNeedsDisplay();
 }
 
+void UIControl::setContentHorizontalAlignment(ContentHorizontalAlignment alignment)
+{
+    requireMainThread("UIControl.contentHorizontalAlignment");
+    m_contentHorizontalAlignment = alignment;
+    setNeedsDisplay();
+}
+
+void UIControl::setContentVerticalAlignment(ContentVerticalAlignment alignment)
+{
+    requireMainThread("UIControl.contentVerticalAlignment");
+    m_contentVerticalAlignment = alignment;
+    setNeedsDisplay();
+}
+
 UIControl::State UIControl::state() const
 {
     std::uint32_t bits = 0;

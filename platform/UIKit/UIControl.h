@@ -10,7 +10,8 @@
 // not have the action stops the app ("unrecognized selector").
 //
 // The state (enabled, selected, highlighted) is plain data here; subclasses
-// react to changes in stateDidChange(). tap() is the host's and the tests'
+// react to changes in stateDidChange(). The content alignments say where a
+// control that draws content (a button's title and image) places it. tap() is the host's and the tests'
 // way to press the control as a finger would: a disabled, hidden or
 // non-interactive control ignores it.
 //
@@ -59,6 +60,9 @@ public:
         focused = 1u << 3,
     };
 
+    enum class ContentHorizontalAlignment { center, left, right, fill, leading, trailing };
+    enum class ContentVerticalAlignment { center, top, bottom, fill };
+
     static std::shared_ptr<UIControl> create(CGRect frame = CGRect::zero());
 
     void addTarget(const AnyObject& target, Selector action, Event events);
@@ -80,6 +84,11 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool);
     State state() const;
+
+    ContentHorizontalAlignment contentHorizontalAlignment() const { return m_contentHorizontalAlignment; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment);
+    ContentVerticalAlignment contentVerticalAlignment() const { return m_contentVerticalAlignment; }
+    void setContentVerticalAlignment(ContentVerticalAlignment);
 
     // A finger's tap: touchDown, then touchUpInside (and, for controls whose
     // primary action is a tap, primaryActionTriggered). False when the
@@ -106,6 +115,8 @@ private:
     bool m_enabled { true };
     bool m_selected { false };
     bool m_highlighted { false };
+    ContentHorizontalAlignment m_contentHorizontalAlignment { ContentHorizontalAlignment::center };
+    ContentVerticalAlignment m_contentVerticalAlignment { ContentVerticalAlignment::center };
 };
 
 constexpr UIControl::Event operator|(UIControl::Event a, UIControl::Event b)

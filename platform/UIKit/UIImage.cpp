@@ -223,6 +223,19 @@ void UIImage::drawInRect(CoreGraphics::CGContext& context, CGRect rect) const
     context.restoreGState();
 }
 
+void UIImage::drawAsTemplateInRect(CoreGraphics::CGContext& context, CGRect rect, CoreGraphics::CGColor tint) const
+{
+    cairo_t* cr = context.cairo();
+    cairo_push_group(cr);
+    drawInRect(context, rect);
+    cairo_pattern_t* shape = cairo_pop_group(cr);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_mask(cr, shape);
+    cairo_restore(cr);
+    cairo_pattern_destroy(shape);
+}
+
 std::optional<Foundation::Data> UIImageJPEGRepresentation(const UIImage& image, CGFloat compressionQuality)
 {
     auto bitmap = image.cgImage();

@@ -79,6 +79,9 @@ public:
     // context, or into the current image context (UIGraphics) when none is given.
     void drawInRect(CGRect rect) const;
     void drawInRect(CoreGraphics::CGContext&, CGRect rect) const;
+    // Draws the image as a template: its shape (the alpha of its pixels)
+    // filled with one colour, as template images are shown in a tint.
+    void drawAsTemplateInRect(CoreGraphics::CGContext&, CGRect rect, CoreGraphics::CGColor tint) const;
 
     // The transform from the stored bitmap's pixel space to the upright
     // picture's pixel space.

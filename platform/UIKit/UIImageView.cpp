@@ -4,7 +4,6 @@
 #include "UIKit/MainThread.h"
 
 #include <algorithm>
-#include <cairo.h>
 
 namespace UIKit {
 
@@ -98,19 +97,10 @@ void UIImageView::draw(CoreGraphics::CGContext& context, CGRect)
     context.saveGState();
     context.clip(bounds());
     CGRect rect = imageRect(m_contentMode, bounds(), m_image->size());
-    if (m_image->renderingMode() == UIImageRenderingMode::alwaysTemplate) {
-        // The image's alpha is the shape; the tint colour fills it.
-        cairo_t* cr = context.cairo();
-        cairo_push_group(cr);
+    if (m_image->renderingMode() == UIImageRenderingMode::alwaysTemplate)
+        m_image->drawAsTemplateInRect(context, rect, m_tintColor.value_or(UIColor::systemBlue()).cgColor());
+    else
         m_image->drawInRect(context, rect);
-        cairo_pattern_t* shape = cairo_pop_group(cr);
-        auto tint = m_tintColor.value_or(UIColor::systemBlue()).cgColor();
-        cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
-        cairo_mask(cr, shape);
-        cairo_pattern_destroy(shape);
-    } else {
-        m_image->drawInRect(context, rect);
-    }
     context.restoreGState();
 }
 

@@ -166,10 +166,22 @@ void registerUIKitClasses(ClassRegistry& registry)
     registry.registerClass<UIControl, UIView>("UIControl")
         .property("enabled", [](UIControl& control, const NibValue& value) { control.setEnabled(value.toBool()); })
         .property("selected", [](UIControl& control, const NibValue& value) { control.setSelected(value.toBool()); })
-        .property("highlighted", [](UIControl& control, const NibValue& value) { control.setHighlighted(value.toBool()); });
+        .property("highlighted", [](UIControl& control, const NibValue& value) { control.setHighlighted(value.toBool()); })
+        .property("contentHorizontalAlignment", [](UIControl& control, const NibValue& value) {
+            control.setContentHorizontalAlignment(
+                UIControl::ContentHorizontalAlignment(value.toChoice({ "center", "left", "right", "fill", "leading", "trailing" })));
+        })
+        .property("contentVerticalAlignment", [](UIControl& control, const NibValue& value) {
+            control.setContentVerticalAlignment(UIControl::ContentVerticalAlignment(value.toChoice({ "center", "top", "bottom", "fill" })));
+        });
 
     auto button = registry.registerClass<UIButton, UIControl>("UIButton");
-    button.property("tintColor", [](UIButton& b, const NibValue& value) { b.setTintColor(nibColor(value)); });
+    button.property("tintColor", [](UIButton& b, const NibValue& value) { b.setTintColor(nibColor(value)); })
+        .property("font", [](UIButton& b, const NibValue& value) { b.setTitleFont(nibFont(value)); })
+        .property("contentEdgeInsets", [](UIButton& b, const NibValue& value) {
+            auto insets = value.toInsets();
+            b.setContentEdgeInsets({ insets.top, insets.left, insets.bottom, insets.right });
+        });
     for (std::string suffix : { "", ".highlighted", ".selected", ".disabled" }) {
         UIControl::State state = *nibControlState(suffix.empty() ? "" : suffix.substr(1));
         button.property("title" + suffix, [state](UIButton& b, const NibValue& value) { b.setTitle(value.text(), state); })

@@ -1,5 +1,6 @@
 #include "QuartzCore/CALayer.h"
 #include "QuillTest.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
 #include "UIKit/UIImage.h"
@@ -9,6 +10,8 @@
 #include "UIKit/UIViewRendering.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace UIKit;
 using CoreGraphics::RGBA8;
@@ -56,6 +59,41 @@ std::shared_ptr<UILabel> clockLabel(const std::string& text)
     label->setTextColor(UIColor::black());
     label->setText(text);
     return label;
+}
+
+// A view tree drawn at scale 1.
+CoreGraphics::CGImageRef drawnAtScaleOne(UIView& view)
+{
+    return UIGraphicsImageRenderer::create(view.bounds().size, { 1, CoreGraphics::Opaque::No })
+        ->image([&](UIGraphicsImageRendererContext& c) { renderInContext(view, c.cgContext()); })
+        ->cgImage();
+}
+
+std::shared_ptr<UIImage> solidImage(CGSize size, CoreGraphics::CGColor colour)
+{
+    UIGraphicsBeginImageContextWithOptions(size, CoreGraphics::Opaque::No, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(colour);
+    UIGraphicsGetCurrentContext()->fill(CGRect::make(0, 0, size.width, size.height));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// How many pixels inside `area` satisfy `test`, and how many outside it.
+struct Count {
+    std::size_t inside = 0, outside = 0;
+};
+Count pixels(const CoreGraphics::CGImage& image, CGRect area, const std::function<bool(RGBA8)>& test)
+{
+    Count count;
+    for (std::size_t y = 0; y < image.height(); ++y)
+        for (std::size_t x = 0; x < image.width(); ++x) {
+            if (!test(image.pixelAt(x, y)))
+                continue;
+            bool in = x + 0.5 >= area.minX() && x + 0.5 <= area.maxX() && y + 0.5 >= area.minY() && y + 0.5 <= area.maxY();
+            ++(in ? count.inside : count.outside);
+        }
+    return count;
 }
 
 } // namespace
@@ -191,4 +229,72 @@ TEST_F(ViewDrawingTest, ImageViewPlacesItsImageByContentMode)
                       ->cgImage();
     EXPECT_EQ(bitmap->pixelAt(5, 5), (RGBA8 { 255, 0, 0, 255 }));
     EXPECT_EQ(bitmap->pixelAt(1, 1).a, 0);
+}
+
+TEST_F(ViewDrawingTest, ButtonDrawsTheTitleAndImageOfItsState)
+{
+    auto button = UIButton::create(CGRect::make(0, 0, 120, 40));
+    button->setBackgroundColor(UIColor::white());
+    button->setImage(solidImage({ 10, 10 }, { 1, 0, 0, 1 }), UIControl::State::normal);
+    button->setTitle("Go", UIControl::State::normal);
+    button->setTitleColor(UIColor::black(), UIControl::State::normal);
+    button->setTitleColor(UIColor(0, 0.5, 0, 1), UIControl::State::selected);
+    button->setTitleFont(UIFont::boldSystemFont(20));
+    auto black = [](RGBA8 p) { return p.r < 80 && p.g < 80 && p.b < 80; };
+    auto green = [](RGBA8 p) { return p.r < 60 && p.g > 100 && p.b < 60; };
+
+    // Image then title, centred together; the ink of the title stays in its rectangle.
+    CGRect content = button->contentRectForBounds(button->bounds());
+    CGRect image = button->imageRectForContentRect(content), title = button->titleRectForContentRect(content);
+    EXPECT_EQ(image.size, (CGSize { 10, 10 }));
+    EXPECT_EQ(image.minY(), 15);
+    EXPECT_EQ(title.minX(), image.maxX());
+    EXPECT_NEAR(image.minX() + (title.maxX() - image.minX()) / 2, 60, 0.5);
+    auto normal = drawnAtScaleOne(*button);
+    EXPECT_EQ(normal->pixelAt(std::size_t(image.midX()), std::size_t(image.midY())), (RGBA8 { 255, 0, 0, 255 }));
+    auto ink = pixels(*normal, title, black);
+    EXPECT_GT(ink.inside, 30u);
+    EXPECT_EQ(ink.outside, 0u);
+
+    // The selected state's title colour; a disabled custom button lightens its image.
+    button->setSelected(true);
+    auto selected = drawnAtScaleOne(*button);
+    EXPECT_GT(pixels(*selected, title, green).inside, 30u);
+    EXPECT_EQ(pixels(*selected, button->bounds(), black).inside, 0u);
+    button->setSelected(false);
+    button->setEnabled(false);
+    auto dimmed = drawnAtScaleOne(*button)->pixelAt(std::size_t(image.midX()), std::size_t(image.midY()));
+    EXPECT_EQ(dimmed.r, 255);
+    EXPECT_NEAR(dimmed.g, 153, 2);
+
+    // Left alignment from the content insets; an image taller than the content shrinks to fit.
+    button->setEnabled(true);
+    button->setContentHorizontalAlignment(UIControl::ContentHorizontalAlignment::left);
+    button->setContentEdgeInsets({ 15, 8, 15, 0 });
+    EXPECT_EQ(button->imageRectForContentRect(button->contentRectForBounds(button->bounds())), CGRect::make(8, 15, 10, 10));
+    button->setContentEdgeInsets({ 17, 8, 17, 0 });
+    EXPECT_EQ(button->imageRectForContentRect(button->contentRectForBounds(button->bounds())), CGRect::make(8, 17, 6, 6));
+}
+
+TEST_F(ViewDrawingTest, SystemButtonTintsTemplateImagesAndGreysThemWhenDisabled)
+{
+    auto button = UIButton::create(UIButton::ButtonType::system);
+    button->setFrame(CGRect::make(0, 0, 40, 40));
+    button->setImage(solidImage({ 20, 20 }, { 0, 0, 0, 1 }), UIControl::State::normal);
+    EXPECT_EQ(drawnAtScaleOne(*button)->pixelAt(20, 20), (RGBA8 { 0, 122, 255, 255 }));
+    button->setTintColor(UIColor(1, 0, 0, 1));
+    EXPECT_EQ(drawnAtScaleOne(*button)->pixelAt(20, 20), (RGBA8 { 255, 0, 0, 255 }));
+    button->setHighlighted(true);
+    EXPECT_NEAR(drawnAtScaleOne(*button)->pixelAt(20, 20).a, 51, 2);
+    button->setEnabled(false);
+    auto grey = drawnAtScaleOne(*button)->pixelAt(20, 20);
+    EXPECT_EQ(grey.r, grey.b);
+    EXPECT_NEAR(grey.a, 204, 2);
+
+    // An image that keeps its colours is not tinted.
+    auto original = UIButton::create(UIButton::ButtonType::system);
+    original->setFrame(CGRect::make(0, 0, 40, 40));
+    original->setImage(solidImage({ 20, 20 }, { 0, 1, 0, 1 })->withRenderingMode(UIImageRenderingMode::alwaysOriginal),
+        UIControl::State::normal);
+    EXPECT_EQ(drawnAtScaleOne(*original)->pixelAt(20, 20), (RGBA8 { 0, 255, 0, 255 }));
 }
