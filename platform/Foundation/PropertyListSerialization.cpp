@@ -1,5 +1,6 @@
 #include "Foundation/PropertyListSerialization.h"
 
+#include "Foundation/BinaryPropertyListWriter.h"
 #include "Foundation/FileData.h"
 #include "Foundation/PercentEncoding.h"
 
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 #include <plist/plist.h>
@@ -79,16 +79,17 @@ bool isWritableDate(double interval)
 // A binary list stores a date as a double of seconds since 2001. libplist
 // keeps it as whole seconds and microseconds, truncating when it reads, so a
 // date read, written and read again could lose a microsecond, and anything
-// finer than a microsecond was lost. Dates therefore pass through libplist as
-// stand-ins: a date object holds the number of its slot here while libplist
-// has the bytes, and its own value outside.
+// finer than a microsecond was lost. Dates therefore pass through libplist's
+// reader as stand-ins: a date object holds the number of its slot here while
+// libplist reads the bytes, and its own value outside. (Binary lists are
+// written by BinaryPropertyListWriter, which writes the double itself.)
 class BinaryDates {
 public:
     static constexpr unsigned dateMarker = 0x33; // a date: eight bytes follow
     static constexpr std::size_t objectSize = 9;
 
-    // Reading: the list's bytes with each date replaced by its slot, or
-    // nothing when it holds more dates than slots can number.
+    // The list's bytes with each date replaced by its slot, or nothing when
+    // it holds more dates than slots can number.
     std::optional<std::string> withSlots(std::string_view bytes)
     {
         std::string copy(bytes);
@@ -109,7 +110,7 @@ public:
         return copy;
     }
 
-    // Reading: the date a libplist date node stands for.
+    // The date a libplist date node stands for.
     std::optional<Date> date(int32_t seconds, int32_t microseconds) const
     {
         if (microseconds != 0 || seconds < 0 || std::size_t(seconds) >= m_values.size())
@@ -120,31 +121,8 @@ public:
         return Date { interval };
     }
 
-    // Writing: the node that stands for a date; equal dates share one.
-    plist_t node(Date date)
-    {
-        auto bits = std::bit_cast<uint64_t>(date.timeIntervalSinceReferenceDate);
-        auto [place, added] = m_slots.try_emplace(bits, int32_t(m_values.size()));
-        if (added)
-            m_values.push_back(date.timeIntervalSinceReferenceDate);
-        return plist_new_date(place->second, 0);
-    }
-
-    // Writing: puts each date's own value back into the bytes libplist wrote.
-    void restore(char* bytes, std::size_t length) const
-    {
-        forEachBinaryObject(std::string_view(bytes, length), [&](std::size_t offset) {
-            if (uint8_t(bytes[offset]) != dateMarker || length - offset < objectSize)
-                return;
-            double slot = std::bit_cast<double>(readBigEndian(std::string_view(bytes, length), offset + 1, 8));
-            if (slot >= 0 && slot < double(m_values.size()))
-                writeBigEndian(bytes + offset + 1, std::bit_cast<uint64_t>(m_values[std::size_t(slot)]), 8);
-        });
-    }
-
 private:
     std::vector<double> m_values;
-    std::map<uint64_t, int32_t> m_slots;
 };
 
 // `dates` is set for a binary list, whose dates stand in slots.
@@ -252,11 +230,41 @@ std::optional<Value> toValue(plist_t node, int depth, const BinaryDates* dates)
     }
 }
 
-// `dates` is set when writing a binary list (see BinaryDates).
-Result<PlistPointer> toPlist(const Value& value, int depth, BinaryDates* dates)
+// Why a value cannot be written as a property list, if it cannot: a null,
+// text that is not UTF-8 or holds a NUL (libplist would cut it there, and
+// neither would read back as it was), a date out of range, or nesting deeper
+// than a reader takes.
+std::optional<Error> unwritable(const Value& value, int depth)
 {
     if (depth > 512)
         return writeError("nested too deeply");
+    auto isText = [](const std::string& text) { return isValidUTF8(text) && text.find('\0') == std::string::npos; };
+    if (value.isNull())
+        return writeError("a property list cannot hold a null value");
+    if (auto* text = value.asString(); text && !isText(*text))
+        return writeError("text that is not UTF-8 or holds a NUL character");
+    if (auto* date = value.asDate(); date && !isWritableDate(date->timeIntervalSinceReferenceDate))
+        return writeError("a date out of range");
+    if (auto* array = value.asArray()) {
+        for (auto& item : *array) {
+            if (auto why = unwritable(item, depth + 1))
+                return why;
+        }
+    }
+    if (auto* dictionary = value.asDictionary()) {
+        for (auto& [key, item] : *dictionary) {
+            if (!isText(key))
+                return writeError("a key that is not UTF-8 or holds a NUL character");
+            if (auto why = unwritable(item, depth + 1))
+                return why;
+        }
+    }
+    return std::nullopt;
+}
+
+// libplist's nodes for a value that unwritable() has passed, for its XML writer.
+PlistPointer toPlist(const Value& value)
+{
     if (auto b = value.isBool() ? value.asBool() : std::nullopt)
         return PlistPointer(plist_new_bool(*b ? 1 : 0));
     if (value.isInteger())
@@ -267,35 +275,18 @@ Result<PlistPointer> toPlist(const Value& value, int depth, BinaryDates* dates)
         return PlistPointer(plist_new_string(text->c_str()));
     if (auto* data = value.asData())
         return PlistPointer(plist_new_data(reinterpret_cast<const char*>(data->data()), data->size()));
-    if (auto* date = value.asDate()) {
-        double interval = date->timeIntervalSinceReferenceDate;
-        if (!isWritableDate(interval))
-            return writeError("a date out of range");
-        if (dates)
-            return PlistPointer(dates->node(*date));
-        return PlistPointer(plist_new_date(int32_t(std::floor(interval)), 0));
-    }
+    if (auto* date = value.asDate()) // XML holds the second a date falls in.
+        return PlistPointer(plist_new_date(int32_t(std::floor(date->timeIntervalSinceReferenceDate)), 0));
     if (auto* array = value.asArray()) {
         PlistPointer node(plist_new_array());
-        for (auto& item : *array) {
-            auto child = toPlist(item, depth + 1, dates);
-            if (!child)
-                return child.error();
-            plist_array_append_item(node.get(), child.value().release());
-        }
+        for (auto& item : *array)
+            plist_array_append_item(node.get(), toPlist(item).release());
         return node;
     }
-    if (auto* dictionary = value.asDictionary()) {
-        PlistPointer node(plist_new_dict());
-        for (auto& [key, item] : *dictionary) {
-            auto child = toPlist(item, depth + 1, dates);
-            if (!child)
-                return child.error();
-            plist_dict_set_item(node.get(), key.c_str(), child.value().release());
-        }
-        return node;
-    }
-    return writeError("a property list cannot hold a null value");
+    PlistPointer node(plist_new_dict());
+    for (auto& [key, item] : *value.asDictionary())
+        plist_dict_set_item(node.get(), key.c_str(), toPlist(item).release());
+    return node;
 }
 
 } // namespace
@@ -381,25 +372,18 @@ Result<Value> PropertyListSerialization::propertyList(const Data& data, Property
 
 Result<Data> PropertyListSerialization::data(const Value& value, PropertyListFormat format)
 {
-    BinaryDates dates;
-    auto node = toPlist(value, 0, format == PropertyListFormat::Binary ? &dates : nullptr);
-    if (!node)
-        return node.error();
+    if (auto why = unwritable(value, 0))
+        return *why;
+    if (format == PropertyListFormat::Binary)
+        return BinaryPropertyListWriter::write(value);
+    auto node = toPlist(value);
     char* bytes = nullptr;
     uint32_t length = 0;
-    if (format == PropertyListFormat::XML)
-        plist_to_xml(node.value().get(), &bytes, &length);
-    else
-        plist_to_bin(node.value().get(), &bytes, &length);
+    plist_to_xml(node.get(), &bytes, &length);
     if (!bytes)
         return writeError("libplist could not serialise the value");
-    if (format == PropertyListFormat::Binary)
-        dates.restore(bytes, length);
     Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
-    if (format == PropertyListFormat::XML)
-        plist_to_xml_free(bytes);
-    else
-        plist_to_bin_free(bytes);
+    plist_to_xml_free(bytes);
     return data;
 }
 

@@ -1,9 +1,12 @@
 // PropertyListSerialization: property lists (XML and binary) to and from
-// Foundation::Value, on libplist.
+// Foundation::Value. libplist reads both formats and writes XML; binary lists
+// are written by BinaryPropertyListWriter, so that one value always gives the
+// same bytes.
 //
 // Reading accepts either format and tells which one it found. Writing refuses
-// what a property list cannot hold (a null anywhere in the value) with an
-// error instead of dropping it. Any thread; no state.
+// what a property list cannot hold (a null anywhere in the value, text that
+// is not UTF-8 or holds a NUL) with an error instead of dropping or cutting
+// it. Any thread; no state.
 //
 // Integers are 64-bit and round-trip unchanged; a date round-trips unchanged
 // in the binary format (a double of seconds since 2001) and as the second it

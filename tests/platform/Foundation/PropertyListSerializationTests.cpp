@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <vector>
 
 using namespace Foundation;
@@ -78,9 +79,16 @@ TEST(PropertyListSerialization, RejectsDamagedInputAndUnwritableValues)
         EXPECT_EQ(value.error().domain, "NSCocoaErrorDomain");
         EXPECT_EQ(value.error().code, PropertyListSerialization::ReadCorruptError);
     }
-    auto withNull = PropertyListSerialization::data(Value(Value::Array { 1, Value() }));
-    ASSERT_FALSE(withNull);
-    EXPECT_EQ(withNull.error().code, PropertyListSerialization::WriteInvalidError);
+    // A null, or text a list could not give back as it was, is refused
+    // rather than dropped or cut short.
+    for (const Value& unwritable : { Value(Value::Array { 1, Value() }), Value(std::string("a\0b", 3)),
+                                     Value(Value::Dictionary { { "\xff", 1 } }), Value("\xc3") }) {
+        for (auto format : { PropertyListFormat::XML, PropertyListFormat::Binary }) {
+            auto bytes = PropertyListSerialization::data(unwritable, format);
+            ASSERT_FALSE(bytes);
+            EXPECT_EQ(bytes.error().code, PropertyListSerialization::WriteInvalidError);
+        }
+    }
 }
 
 // Binary lists the fuzzer made: text that is not UTF-8, a NUL inside a string
@@ -129,6 +137,61 @@ TEST(PropertyListSerialization, DatesRoundTripAsTheFormatHoldsThem)
             ASSERT_FALSE(bytes) << interval;
             EXPECT_EQ(bytes.error().code, PropertyListSerialization::WriteInvalidError);
         }
+    }
+}
+
+// The same value always gives the same bytes. libplist's binary writer shared
+// equal data only when their nodes' addresses fell into one bucket of its
+// table, so a list with the same bytes in many places came out a different
+// size from one call to the next (the fuzzer saw a list change when read and
+// written again). Equal text, numbers, dates and data are now written once.
+TEST(PropertyListSerialization, BinaryListIsTheSameBytesEveryTime)
+{
+    Value::Array list;
+    for (int i = 0; i < 300; ++i)
+        list.push_back(Value(Value::Dictionary { { "x", Data { '3' } }, { "empty", Data {} } }));
+    Value value(Value::Dictionary { { "list", list }, { "n", Data { '3' } }, { "x", "x" } });
+
+    auto first = PropertyListSerialization::data(value, PropertyListFormat::Binary);
+    ASSERT_TRUE(first);
+    for (int round = 0; round < 20; ++round) {
+        // Other allocations between the calls move libplist's nodes around.
+        std::vector<std::unique_ptr<char[]>> unrelated;
+        for (int i = 0; i <= round; ++i)
+            unrelated.push_back(std::make_unique<char[]>(std::size_t(48 * i + 16)));
+        auto again = PropertyListSerialization::data(value, PropertyListFormat::Binary);
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(again.value() == first.value()) << "round " << round;
+    }
+    // 300 dictionaries and the root, the list, and the three leaves ("x", '3'
+    // and the empty data), with the keys "list", "n" and "empty".
+    auto& bytes = first.value();
+    std::uint64_t objects = 0;
+    for (std::size_t i = bytes.size() - 24; i < bytes.size() - 16; ++i)
+        objects = objects << 8 | bytes[i];
+    EXPECT_EQ(objects, 300u + 2 + 3 + 3);
+
+    auto back = PropertyListSerialization::propertyList(first.value());
+    ASSERT_TRUE(back) << back.error().localizedDescription();
+    EXPECT_EQ(back.value(), value);
+}
+
+// Text shared between a key and a value, text beyond ASCII, and counts of 15
+// and more (written after the marker) read back as they were.
+TEST(PropertyListSerialization, BinaryListSharesTextBetweenKeysAndValues)
+{
+    Value::Dictionary many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace("key " + std::to_string(i), "key " + std::to_string(39 - i));
+    Value value(Value::Array {
+        "Grüße 🙂", Value::Dictionary { { "Grüße 🙂", "a" }, { "a", "Grüße 🙂" } }, many,
+        Value::Array(20, Value(-1)), Data(300, 7), std::string(70000, 'a'), 1.5, 4294967296LL, 65535 });
+    for (auto format : { PropertyListFormat::Binary, PropertyListFormat::XML }) {
+        auto bytes = PropertyListSerialization::data(value, format);
+        ASSERT_TRUE(bytes);
+        auto back = PropertyListSerialization::propertyList(bytes.value());
+        ASSERT_TRUE(back) << back.error().localizedDescription();
+        EXPECT_EQ(back.value(), value);
     }
 }
 
