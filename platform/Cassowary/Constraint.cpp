@@ -18,5 +18,6 @@ Constraint operator>=(const Expression& left, const Expression& right) { return 
 Constraint operator==(const Variable& left, const Expression& right) { return Expression(left) == right; }
 Constraint operator<=(const Variable& left, const Expression& right) { return Expression(left) <= right; }
 Constraint operator>=(const Variable& left, const Expression& right) { return Expression(left) >= right; }
+Constraint operator==(const Variable& left, const Variable& right) { return Expression(left) == Expression(right); }
 
 } // namespace Cassowary

@@ -47,5 +47,9 @@ Constraint operator>=(const Expression&, const Expression&);
 Constraint operator==(const Variable&, const Expression&);
 Constraint operator<=(const Variable&, const Expression&);
 Constraint operator>=(const Variable&, const Expression&);
+// Two variables have their own ==: through the variable-and-expression one,
+// C++20 also reads `x == y` with the operands swapped, and neither reading
+// is better (clang refuses it as ambiguous).
+Constraint operator==(const Variable&, const Variable&);
 
 } // namespace Cassowary

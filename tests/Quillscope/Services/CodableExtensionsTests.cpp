@@ -20,10 +20,14 @@ struct Empty {
 };
 inline void to_json(nlohmann::json& json, const Empty&) { json = nlohmann::json::object(); }
 
+// Only ever encoded.
 struct Reading {
     double value = 0;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reading, value)
+void to_json(nlohmann::json& json, const Reading& reading)
+{
+    json = { { "value", reading.value } };
+}
 
 Foundation::Data bytes(std::string_view text)
 {

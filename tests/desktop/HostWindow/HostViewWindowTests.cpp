@@ -81,7 +81,8 @@ protected:
         std::vector<std::uint8_t> bytes(std::size_t(width) * std::size_t(height) * 4);
         if (node) {
             GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view->widget()));
-            graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+            graphene_rect_t area;
+            graphene_rect_init(&area, 0, 0, float(width), float(height));
             GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
             gdk_texture_download(texture, bytes.data(), std::size_t(width) * 4);
             g_object_unref(texture);

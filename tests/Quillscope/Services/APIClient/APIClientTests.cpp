@@ -18,7 +18,12 @@ struct Item {
     std::string name;
     bool operator==(const Item&) const = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Item, id, name)
+// Only ever decoded.
+void from_json(const nlohmann::json& json, Item& item)
+{
+    json.at("id").get_to(item.id);
+    json.at("name").get_to(item.name);
+}
 
 // Every member optional: almost any object decodes as one.
 struct Settings {
