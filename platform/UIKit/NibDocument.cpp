@@ -65,6 +65,17 @@ public:
                 if (action.source.empty() || action.target.empty() || action.selector.empty())
                     return error(child, "<action> needs source, target and selector");
                 document.actions.push_back(std::move(action));
+            } else if (named(child, "constraint")) {
+                long line = xmlGetLineNo(child);
+                std::string origin = m_name + ":" + std::to_string(line);
+                auto value = [&](const char* name, const char* otherwise) {
+                    return NibValue(name, hasAttribute(child, name) ? attribute(child, name) : otherwise, origin);
+                };
+                NibConstraintDescription constraint { attribute(child, "first"), attribute(child, "second"),
+                    value("relation", "equal"), value("multiplier", "1"), value("constant", "0"), value("priority", "1000"), line };
+                if (constraint.first.empty())
+                    return error(child, "<constraint> needs first");
+                document.constraints.push_back(std::move(constraint));
             } else {
                 return error(child, "unexpected element <" + std::string(reinterpret_cast<const char*>(child->name)) + ">");
             }
@@ -76,6 +87,12 @@ public:
         for (auto& action : document.actions) {
             if (!known(action.source) || !known(action.target))
                 return error(action.line, "action '" + action.selector + "' names an unknown object");
+        }
+        for (auto& constraint : document.constraints) {
+            for (auto* side : { &constraint.first, &constraint.second }) {
+                if (!side->empty() && !known(side->substr(0, side->find('.'))))
+                    return error(constraint.line, "constraint '" + *side + "' names an unknown object");
+            }
         }
         return document;
     }

@@ -10,6 +10,7 @@
 //     </object>
 //     <outlet source="owner" property="view" destination="view"/>
 //     <action source="pip" event="touchUpInside" target="owner" selector="pipPressed:"/>
+//     <constraint first="pip.top" relation="equal" second="view.safeArea.top" constant="8"/>
 //   </nib>
 //
 // Every attribute of <object> other than `class` and `id` is a property,
@@ -54,6 +55,20 @@ struct NibActionDescription {
     long line { 0 };
 };
 
+// A layout constraint: "<id>.<attribute>" or "<id>.safeArea.<attribute>" for
+// each side (no second side: a constant width or height); the relation,
+// multiplier, constant and priority are kept as written, parsed when the
+// nib is instantiated.
+struct NibConstraintDescription {
+    std::string first;
+    std::string second;           // may be empty
+    NibValue relation;            // "equal" when not written
+    NibValue multiplier;          // "1" when not written
+    NibValue constant;            // "0" when not written
+    NibValue priority;            // "1000" when not written
+    long line { 0 };
+};
+
 struct NibDocument {
     static constexpr const char* ownerID = "owner";
     static constexpr const char* errorDomain = "UIKit.NibDocument";
@@ -62,6 +77,7 @@ struct NibDocument {
     std::vector<NibObjectDescription> objects;
     std::vector<NibOutletDescription> outlets;
     std::vector<NibActionDescription> actions;
+    std::vector<NibConstraintDescription> constraints;
 
     // Parses the XML text. `name` is used in messages ("<name>:<line>").
     static Foundation::Result<NibDocument> parse(std::string_view xml, const std::string& name);

@@ -4,6 +4,7 @@
 #include "Foundation/RunLoop.h"
 #include "UIKit/MainThread.h"
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 
 #include <algorithm>
@@ -56,8 +57,11 @@ void UINavigationController::layOut()
     bar->setFrame(CGRect::make(bounds.origin.x, bounds.origin.y + view->safeAreaInsets().top, bounds.width(), UINavigationBar::height));
     bar->setHidden(m_navigationBarHidden);
     if (auto top = topViewController()) {
-        if (auto topView = top->viewIfLoaded(); topView && topView->superview() == view)
+        if (auto topView = top->viewIfLoaded(); topView && topView->superview() == view) {
             topView->setFrame(bounds);
+            // The screen lies under the bar; its safe area starts below it.
+            topView->setContainerSafeAreaInsets({ m_navigationBarHidden ? 0 : bar->frame().maxY() - bounds.origin.y, 0, 0, 0 });
+        }
     }
 }
 
@@ -70,6 +74,8 @@ void UINavigationController::placeTopView()
     auto topView = top->view();
     if (topView->superview() != view)
         view->insertSubviewBelow(topView, navigationBar());
+    // The stack has changed: the bar shows its new top item.
+    navigationBar()->itemsDidChange();
     layOut();
 }
 
@@ -102,6 +108,11 @@ void UINavigationController::adopt(const std::shared_ptr<UIViewController>& cont
         "UINavigationController: the view controller is already the child of another controller");
     addChild(controller);
     controller->setNavigationController(self());
+    std::weak_ptr<UINavigationBar> bar = navigationBar();
+    controller->navigationItem()->setChangeHandler([bar] {
+        if (auto shown = bar.lock())
+            shown->itemsDidChange();
+    });
 }
 
 void UINavigationController::release(const std::shared_ptr<UIViewController>& controller)
@@ -113,6 +124,7 @@ void UINavigationController::release(const std::shared_ptr<UIViewController>& co
         controller->removeFromParent();
     }
     controller->setNavigationController({});
+    controller->navigationItem()->setChangeHandler({});
 }
 
 void UINavigationController::transition(const std::shared_ptr<UIViewController>& from,

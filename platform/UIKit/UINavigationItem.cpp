@@ -21,6 +21,7 @@ void UINavigationItem::setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> ite
     m_left.clear();
     if (item)
         m_left.push_back(std::move(item));
+    changed();
 }
 
 std::shared_ptr<UIBarButtonItem> UINavigationItem::rightBarButtonItem() const
@@ -33,6 +34,7 @@ void UINavigationItem::setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> it
     m_right.clear();
     if (item)
         m_right.push_back(std::move(item));
+    changed();
 }
 
 } // namespace UIKit

@@ -3,10 +3,12 @@
 #include "Foundation/Check.h"
 #include "UIKit/ClassRegistry.h"
 #include "UIKit/MainThread.h"
+#include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UILayoutGuide.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace UIKit {
 
@@ -101,6 +104,58 @@ struct Instantiation {
             Foundation::fatalError("Nib " + where(action.line) + ": " + source.className() + " cannot send actions");
         }
     }
+
+    // "<id>.<attribute>" or "<id>.safeArea.<attribute>": the item and its attribute.
+    std::pair<LayoutItem, NSLayoutAttribute> constraintSide(const std::string& side, long line) const
+    {
+        auto fail = [&](const std::string& why) -> std::pair<LayoutItem, NSLayoutAttribute> {
+            Foundation::fatalError("Nib " + where(line) + ": constraint '" + side + "': " + why);
+        };
+        auto dot = side.find('.');
+        if (dot == std::string::npos)
+            fail("write <id>.<attribute> or <id>.safeArea.<attribute>");
+        auto view = resolve(side.substr(0, dot)).as<UIView>();
+        if (!view)
+            fail("it names no view");
+        std::string attribute = side.substr(dot + 1);
+        LayoutItem item(view);
+        if (attribute.rfind("safeArea.", 0) == 0) {
+            item = LayoutItem(view->safeAreaLayoutGuide());
+            attribute = attribute.substr(std::string("safeArea.").size());
+        }
+        static const std::pair<const char*, NSLayoutAttribute> names[] = {
+            { "left", NSLayoutAttribute::left }, { "right", NSLayoutAttribute::right }, { "top", NSLayoutAttribute::top },
+            { "bottom", NSLayoutAttribute::bottom }, { "leading", NSLayoutAttribute::leading },
+            { "trailing", NSLayoutAttribute::trailing }, { "width", NSLayoutAttribute::width },
+            { "height", NSLayoutAttribute::height }, { "centerX", NSLayoutAttribute::centerX },
+            { "centerY", NSLayoutAttribute::centerY },
+        };
+        for (auto& [name, value] : names) {
+            if (attribute == name)
+                return { item, value };
+        }
+        return fail("unknown attribute " + attribute);
+    }
+
+    // Activates the constraint; its first view is then laid out by constraints, as in Interface Builder.
+    void constrain(const NibConstraintDescription& description)
+    {
+        auto [first, firstAttribute] = constraintSide(description.first, description.line);
+        LayoutItem second;
+        NSLayoutAttribute secondAttribute = NSLayoutAttribute::notAnAttribute;
+        if (!description.second.empty())
+            std::tie(second, secondAttribute) = constraintSide(description.second, description.line);
+        else if (firstAttribute != NSLayoutAttribute::width && firstAttribute != NSLayoutAttribute::height)
+            Foundation::fatalError("Nib " + where(description.line) + ": constraint '" + description.first
+                                   + "' without a second side must be a width or a height");
+        auto relation = NSLayoutRelation(int(description.relation.toChoice({ "lessThanOrEqual", "equal", "greaterThanOrEqual" })) - 1);
+        auto constraint = NSLayoutConstraint::create(first, firstAttribute, relation, second, secondAttribute,
+            description.multiplier.toDouble(), description.constant.toDouble());
+        constraint->setPriority(UILayoutPriority(description.priority.toDouble()));
+        if (auto view = first.view())
+            view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        constraint->setActive(true);
+    }
 };
 
 std::optional<std::string> readFile(const std::filesystem::path& path)
@@ -176,6 +231,8 @@ std::vector<AnyObject> UINib::instantiate(const AnyObject& owner) const
     }
     for (auto& action : nib.actions)
         run.connect(action);
+    for (auto& constraint : nib.constraints)
+        run.constrain(constraint);
     for (auto& object : run.made)
         registry.awakeFromNib(object);
     return topLevel;

@@ -389,8 +389,15 @@ UIEdgeInsets UIView::safeAreaInsets() const
     auto window = this->window();
     if (!window)
         return {};
-    auto windowInsets = window->safeAreaInsets();
-    auto safe = UIEdgeInsetsInsetRect(window->bounds(), windowInsets);
+    auto safe = UIEdgeInsetsInsetRect(window->bounds(), window->safeAreaInsets());
+    for (const UIView* view = this; view && view != window.get(); view = view->m_superview.lock().get()) {
+        if (view->m_containerSafeAreaInsets == UIEdgeInsets {})
+            continue;
+        auto uncovered = view->convertRectTo(UIEdgeInsetsInsetRect(view->m_bounds, view->m_containerSafeAreaInsets), window.get());
+        CGFloat left = std::max(safe.minX(), uncovered.minX()), top = std::max(safe.minY(), uncovered.minY());
+        CGFloat right = std::min(safe.maxX(), uncovered.maxX()), bottom = std::min(safe.maxY(), uncovered.maxY());
+        safe = CGRect::make(left, top, std::max<CGFloat>(0, right - left), std::max<CGFloat>(0, bottom - top));
+    }
     auto mine = convertRectTo(m_bounds, window.get());
     return {
         std::max(0.0, safe.minY() - mine.minY()),
@@ -398,6 +405,18 @@ UIEdgeInsets UIView::safeAreaInsets() const
         std::max(0.0, mine.maxY() - safe.maxY()),
         std::max(0.0, mine.maxX() - safe.maxX()),
     };
+}
+
+void UIView::setContainerSafeAreaInsets(UIEdgeInsets insets)
+{
+    requireMainThread("UIView.containerSafeAreaInsets");
+    if (m_containerSafeAreaInsets == insets)
+        return;
+    m_containerSafeAreaInsets = insets;
+    // Safe-area guides in this hierarchy are pinned by the insets.
+    if (auto* engine = layoutEngine())
+        engine->setInputsChanged();
+    setNeedsLayout();
 }
 
 void UIView::draw(CoreGraphics::CGContext&, CGRect) { }

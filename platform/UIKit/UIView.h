@@ -119,8 +119,15 @@ public:
     // The natural size of the content; noIntrinsicMetric (-1) on an axis with none.
     static constexpr CGFloat noIntrinsicMetric = -1;
     virtual CGSize intrinsicContentSize() const;
-    // The part of the view that the window's safe area does not cover.
+    // The part of the view that the safe area does not cover: the window's
+    // safe area, less what the bars of container controllers cover (their
+    // container insets, below).
     virtual UIEdgeInsets safeAreaInsets() const;
+    // What a container controller's bars cover of the view (a navigation
+    // bar over the top of its top controller's view): the view and its
+    // subviews count it out of their safe area.
+    UIEdgeInsets containerSafeAreaInsets() const { return m_containerSafeAreaInsets; }
+    void setContainerSafeAreaInsets(UIEdgeInsets insets);
 
     // Auto Layout (NSLayoutConstraint.h; solved by LayoutEngine.h in the
     // layout pass). A view keeps the frame it is given, resized by its
@@ -242,6 +249,7 @@ private:
     std::optional<UIColor> m_backgroundColor;
     bool m_hidden { false };
     CGFloat m_alpha { 1 };
+    UIEdgeInsets m_containerSafeAreaInsets;
     bool m_clipsToBounds { false };
     long m_tag { 0 };
     std::optional<std::string> m_accessibilityIdentifier;

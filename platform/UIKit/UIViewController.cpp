@@ -181,6 +181,9 @@ void UIViewController::setTitle(std::optional<std::string> title)
 {
     requireMainThread("UIViewController.title");
     m_title = std::move(title);
+    // A navigation bar shows the title when its item has none.
+    if (m_navigationItem)
+        m_navigationItem->changed();
 }
 
 void UIViewController::addChild(const std::shared_ptr<UIViewController>& child)

@@ -186,12 +186,14 @@ bool tapBarButton(const std::string& name)
     auto window = UIWindow::keyWindow();
     if (!window)
         return false;
+    // The bars' buttons are controls: they take the tap as a click on them would.
+    window->layoutIfNeeded();
     return anyVisibleView(window, [&](const std::shared_ptr<UIView>& view) {
         auto bar = std::dynamic_pointer_cast<UINavigationBar>(view);
         if (!bar)
             return false;
         if (name == "back")
-            return bar->tapBackButton();
+            return tap(bar->backButton());
         auto item = bar->topItem();
         if (!item)
             return false;
@@ -199,11 +201,11 @@ bool tapBarButton(const std::string& name)
         items.insert(items.end(), item->rightBarButtonItems().begin(), item->rightBarButtonItems().end());
         for (auto& button : items) {
             if (button->accessibilityIdentifier() == name)
-                return button->tap();
+                return tap(bar->buttonFor(button));
         }
         for (auto& button : items) {
             if (button->title() == name)
-                return button->tap();
+                return tap(bar->buttonFor(button));
         }
         return false;
     });

@@ -48,7 +48,8 @@ bool pressReturn();
 bool pressBackspace();
 
 // "back" taps a visible back button; other names match a bar button item's
-// accessibility identifier, then its title.
+// accessibility identifier, then its title. The tap goes to the button's
+// control in the navigation bar, as a click there does.
 bool tapBarButton(const std::string& name);
 // A button of the topmost presented alert or action sheet.
 bool chooseAlertAction(const std::string& title);

@@ -1,7 +1,7 @@
 // Browsing in the desktop window with the mouse and keyboard, as a person
 // does: a link typed into the home screen's field opens its page in the
-// browser screen, the page is kept as a favourite, and its tile on the home
-// screen opens it again.
+// browser screen, the page is kept as a favourite, the navigation bar's back
+// button goes home, and the favourite's tile there opens the page again.
 //
 // The browser takes only host names with a top-level domain as addresses
 // (a typed 127.0.0.1 is a web search), so the pages live on a made-up host
@@ -55,6 +55,14 @@ protected:
         return text.substr(0, 7);
     }
 
+    // The darkest grey level (0 black ... 1 white) the X server shows in an area of the window.
+    static double darkestShade(double x, double y, double width, double height)
+    {
+        auto text = shell("import -window root -crop " + std::to_string(int(width)) + "x" + std::to_string(int(height)) + "+"
+            + std::to_string(int(x)) + "+" + std::to_string(int(y)) + " -colorspace Gray -format '%[fx:minima]' info:- 2>/dev/null");
+        return text.empty() ? 1 : std::stod(text);
+    }
+
     LoopbackHttpServer server;
 };
 
@@ -77,6 +85,11 @@ TEST_F(DesktopBrowsingTest, ALinkTypedInTheHomeFieldOpensItsPageAndItsFavouriteT
     ASSERT_TRUE(webView) << app->standardError();
     EXPECT_EQ(webView->properties.at("url"), Foundation::Value(pageAddress));
     EXPECT_EQ(server.requestCount("/cats.html"), 1u);
+    // The page starts right below the navigation bar, which is not covered.
+    auto bar = findView(*app, withProperty("class", "UINavigationBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(webView->y, bar->y + bar->height);
+    EXPECT_EQ(webView->height, 844 - 66 - webView->y);
     // The page is what the X server shows inside the web view's frame.
     EXPECT_TRUE(runAppUntil(*app, [&] { return screenColor(webView->centerX(), webView->centerY()) == pageColor; }, 10))
         << screenColor(webView->centerX(), webView->centerY());
@@ -90,7 +103,12 @@ TEST_F(DesktopBrowsingTest, ALinkTypedInTheHomeFieldOpensItsPageAndItsFavouriteT
     xdotool(*app, "key Return");
     ASSERT_TRUE(runAppUntil(*app, [&] { return !findView(*app, withProperty("class", "UIAlertControllerView")); }, 10));
 
-    ASSERT_TRUE(app->request(R"({"cmd":"tap","text":"back"})"));
+    // The navigation bar's back button, drawn and clicked like any button, goes home.
+    auto back = findView(*app, withProperty("barButton", "back"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->properties.at("title"), Foundation::Value("PiP"));
+    EXPECT_LT(darkestShade(back->x, back->y, back->width, back->height), 0.3);
+    click(*app, window, back->centerX(), back->centerY());
     std::optional<FoundView> tile;
     ASSERT_TRUE(runAppUntil(*app, [&] { return bool(tile = findView(*app, withProperty("class", "FavoriteCollectionViewCell"))); }))
         << app->standardError();

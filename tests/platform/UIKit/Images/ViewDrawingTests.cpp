@@ -6,6 +6,10 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UIWindow.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewRendering.h"
 
@@ -297,4 +301,36 @@ TEST_F(ViewDrawingTest, SystemButtonTintsTemplateImagesAndGreysThemWhenDisabled)
     original->setImage(solidImage({ 20, 20 }, { 0, 1, 0, 1 })->withRenderingMode(UIImageRenderingMode::alwaysOriginal),
         UIControl::State::normal);
     EXPECT_EQ(drawnAtScaleOne(*original)->pixelAt(20, 20), (RGBA8 { 0, 255, 0, 255 }));
+}
+
+TEST_F(ViewDrawingTest, NavigationBarDrawsItsTitleAndABackButtonInTheTint)
+{
+    auto root = UIViewController::create();
+    root->navigationItem()->setTitle("Home");
+    auto navigation = UINavigationController::create(root);
+    auto window = UIWindow::create(CGRect::make(0, 0, 390, 844));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto page = UIViewController::create();
+    page->setTitle("Page");
+    navigation->pushViewController(page, Animated::No);
+    auto& bar = navigation->navigationBar();
+    bar->setTintColor(UIColor(1, 0, 0, 1));
+    bar->setTitleTextAttributes({ UIColor::black(), UIFont::boldSystemFont(20) });
+    window->layoutIfNeeded();
+
+    auto drawn = drawnAtScaleOne(*bar);
+    auto black = [](RGBA8 p) { return p.r < 80 && p.g < 80 && p.b < 80; };
+    auto red = [](RGBA8 p) { return p.r > 200 && p.g < 80 && p.b < 80; };
+    auto title = pixels(*drawn, bar->titleRect(), black);
+    EXPECT_GT(title.inside, 50u);
+    EXPECT_EQ(title.outside, 0u);
+    EXPECT_NEAR(bar->titleRect().midX(), 195, 1);
+    // The chevron and "Home" in the tint colour, inside the back button only.
+    auto back = pixels(*drawn, bar->backButton()->frame(), red);
+    EXPECT_GT(back.inside, 50u);
+    EXPECT_EQ(back.outside, 0u);
+    // The bar's own white, and its hairline at the bottom.
+    EXPECT_EQ(drawn->pixelAt(300, 5), (RGBA8 { 255, 255, 255, 255 }));
+    EXPECT_LT(drawn->pixelAt(300, 43).r, 255);
 }

@@ -1,10 +1,13 @@
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UINib.h"
 #include "UIKit/UITextField.h"
+#include "UIKit/UserInput.h"
 #include "WidgetsTestSupport.h"
 
 using namespace UIKit;
@@ -132,6 +135,89 @@ TEST_F(NavigationTest, TheBarShowsTheTopItemAndItsButtonsPop)
     screen->navigationItem()->rightBarButtonItem()->tap();
     advance(1);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(NavigationTest, TheBarsButtonsAreControlsThatATapAtTheirPlaceReaches)
+{
+    auto root = LoggingController::make("root", log);
+    auto navigation = UINavigationController::create(root);
+    auto window = WidgetsTesting::showInWindow(navigation);
+    auto& bar = navigation->navigationBar();
+    auto screen = BackScreen::make(log);
+    screen->setTitle("A page with a long title that does not fit between the buttons");
+    navigation->pushViewController(screen, Animated::No);
+    window->layoutIfNeeded();
+    auto centre = [](const std::shared_ptr<UIView>& view) { return view->convertPointTo({ view->bounds().midX(), view->bounds().midY() }, nullptr); };
+
+    // The back button at the left, the close item at the right, the title cut to fit between them.
+    auto back = bar->backButton();
+    auto close = bar->buttonFor(screen->navigationItem()->rightBarButtonItem());
+    ASSERT_TRUE(back && close);
+    EXPECT_EQ(back->superview(), bar);
+    EXPECT_EQ(back->frame().minX(), 8);
+    EXPECT_EQ(close->frame().maxX(), bar->bounds().maxX() - 8);
+    EXPECT_GE(bar->titleRect().minX(), back->frame().maxX());
+    EXPECT_LE(bar->titleRect().maxX(), close->frame().minX());
+    EXPECT_EQ(std::dynamic_pointer_cast<UIButton>(back)->currentTitle(), "Back");
+
+    // Taps where the buttons are, as a click there is; the title takes none.
+    EXPECT_FALSE(UserInput::tapAt(window, { bar->convertPointTo({ bar->titleRect().midX(), 22 }, nullptr) }));
+    EXPECT_TRUE(UserInput::tapAt(window, centre(back)));
+    advance(1);
+    EXPECT_EQ(navigation->topViewController(), root);
+    window->layoutIfNeeded();
+    EXPECT_EQ(bar->backButton(), nullptr);
+    EXPECT_EQ(back->superview(), nullptr);
+
+    navigation->pushViewController(screen, Animated::No);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(UserInput::tapAt(window, centre(bar->buttonFor(screen->navigationItem()->rightBarButtonItem()))));
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    // A hidden bar takes no taps, by point or by name.
+    navigation->pushViewController(screen, Animated::No);
+    navigation->setNavigationBarHidden(true, Animated::No);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(UserInput::tapBarButton("back"));
+    navigation->setNavigationBarHidden(false, Animated::No);
+    EXPECT_TRUE(UserInput::tapBarButton("back"));
+}
+
+TEST_F(NavigationTest, AScreensSafeAreaStartsBelowTheBarAndNibConstraintsFollowIt)
+{
+    // A screen from a nib: its page pinned below the bar, its toolbar at the bottom by its mask.
+    auto screen = UIViewController::create();
+    UINib::createWithXML("Page", R"(<nib>
+      <object class="UIView" id="root" frame="0 0 390 844">
+        <object class="UIView" id="page" frame="0 0 390 778"/>
+        <object class="UIView" id="toolbar" frame="0 778 390 66" autoresizingMask="flexibleWidth flexibleTopMargin"/>
+      </object>
+      <outlet source="owner" property="view" destination="root"/>
+      <constraint first="page.top" second="root.safeArea.top"/>
+      <constraint first="page.left" second="root.left"/>
+      <constraint first="page.right" second="root.right" constant="-10"/>
+      <constraint first="page.bottom" second="toolbar.top" relation="lessThanOrEqual"/>
+      <constraint first="page.height" constant="900" priority="250"/>
+    </nib>)")->instantiate(AnyObject(screen));
+    auto page = screen->view()->subviews().at(0);
+    EXPECT_FALSE(page->translatesAutoresizingMaskIntoConstraints());
+
+    auto navigation = UINavigationController::create(screen);
+    auto window = WidgetsTesting::showInWindow(navigation);
+    window->layoutIfNeeded();
+    auto& bar = navigation->navigationBar();
+    CGFloat barBottom = bar->frame().maxY();
+    EXPECT_EQ(screen->view()->frame(), window->bounds());
+    EXPECT_EQ(screen->view()->safeAreaInsets().top, barBottom);
+    EXPECT_EQ(page->frame(), CGRect::make(0, barBottom, 380, 778 - barBottom));
+    EXPECT_EQ(page->safeAreaInsets().top, 0);
+
+    // Without the bar the safe area is the window's again, and the page follows.
+    navigation->setNavigationBarHidden(true, Animated::No);
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->view()->safeAreaInsets().top, window->safeAreaInsets().top);
+    EXPECT_EQ(page->frame().minY(), window->safeAreaInsets().top);
 }
 
 class AlertTest : public QuillTesting::QuillTest { };

@@ -234,6 +234,10 @@ TEST_F(NibDeathTest, ResourceFaultsStopTheAppNamingTheNibAndLine)
         "Nib Faulty:2: property 'frame' has the value \"0 0 wide 10\", expected four numbers");
     EXPECT_DEATH(load("<nib>\n<object class=\"UIView\" colour=\"red\"/></nib>"), "Nib Faulty:2: UIView has no property 'colour'");
     EXPECT_DEATH(UINib::create("NoSuchNib")->instantiate(), "Could not load NIB in bundle: '.*' with name 'NoSuchNib'");
+    EXPECT_DEATH(load("<nib><object class=\"UIView\" id=\"v\"/>\n<constraint first=\"v.middle\" second=\"v.top\"/></nib>"),
+        "Nib Faulty:2: constraint 'v.middle': unknown attribute middle");
+    EXPECT_DEATH(load("<nib><object class=\"UIView\" id=\"v\"/>\n<constraint first=\"v.top\" constant=\"8\"/></nib>"),
+        "Nib Faulty:2: constraint 'v.top' without a second side must be a width or a height");
 }
 
 TEST_F(NibDeathTest, AControllerNibThatDoesNotSetTheViewStops)
