@@ -65,7 +65,7 @@ TEST_F(DesktopWindowTest, TheAutomationScreenshotIsWhatTheXServerShows)
 
 TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
 {
-    auto app = launchWindow();
+    auto app = launchStillWindow();
     ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
     auto id = windowId(*app);
     ASSERT_FALSE(id.empty());
@@ -79,6 +79,17 @@ TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
         followed = window && window->at("frame") == expected;
     }
     EXPECT_TRUE(followed);
+    // The home screen stretches with it: the bar, the link field beside its clear button, the grid.
+    std::optional<FoundView> field;
+    ASSERT_TRUE(runAppUntil(*app, [&] { return bool(field = findView(*app, withProperty("accessibilityIdentifier", "homeSearchField"))); }))
+        << app->standardError();
+    EXPECT_EQ(field->width, 600 - 20 - 40 - 20);
+    auto bar = findView(*app, withProperty("class", "UINavigationBar"));
+    auto grid = findView(*app, withProperty("accessibilityIdentifier", "homeFavoritesGrid"));
+    ASSERT_TRUE(bar && grid);
+    EXPECT_EQ(bar->width, 600);
+    EXPECT_EQ(field->y, bar->y + bar->height + 19);
+    EXPECT_EQ(grid->width, 600);
     // The window manager is told the minimum size.
     auto hints = shell("xprop -id " + id + " WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("minimum size: 360 by 640"), std::string::npos) << hints;
