@@ -9,12 +9,16 @@
 #
 #   tools/compare-launch-with-epiphany.sh [runs]
 #
-# GNOME Web needs a session bus (it runs under dbus-run-session here), and
-# its web process is started without the bubblewrap sandbox: in a container
-# without a session bus its sandboxed web process crashes at every start.
-# That makes GNOME Web's figure, if anything, a little faster. When GNOME Web
-# still cannot show its window here, the script says why and exits with 2
-# after printing quillscope's own figure.
+# A desktop session always has a session bus, so both run under a fresh one
+# of their own (dbus-run-session): GNOME Web cannot start without one, and
+# without one GTK spends seconds looking for a bus to start (dbus-launch
+# --autolaunch on every PATH entry). On it, the first of them to ask starts
+# the accessibility bus (at-spi-bus-launcher), as on a fresh login. GNOME
+# Web's web process is started without the bubblewrap sandbox: in a
+# container its sandboxed web process crashes at every start. That makes
+# GNOME Web's figure, if anything, a little faster. When GNOME Web still
+# cannot show its window here, the script says why and exits with 2 after
+# printing quillscope's own figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -36,9 +40,10 @@ set -euo pipefail
 # Milliseconds from start to a painted top-level window of class $1; the
 # command follows. Prints "failed: <why>" instead when the process ends
 # first or nothing shows within 60 s. Each launch has a fresh home and its
-# own process group, which is ended afterwards.
+# own process group, which is ended afterwards. tools/first-painted-window.py
+# watches the X server (every 5 ms) for the window and its centre pixel.
 launch_ms() {
-  local class=$1 home start pid ms="" id pixel width height log
+  local class=$1 home start pid ms log
   shift
   home=$(mktemp -d)
   log="$LOGS/$class.log"
@@ -46,25 +51,8 @@ launch_ms() {
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     QUILLSCOPE_HOME="$home" setsid "$@" </dev/null >"$log" 2>&1 &
   pid=$!
-  while [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 60000 ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" && status=0 || status=$?
-      ms="failed: it ended with status $status before showing a window (log: $log)"
-      break
-    fi
-    id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then
-      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E "^(WIDTH|HEIGHT)=")" || true
-      width=${WIDTH:-0}; height=${HEIGHT:-0}
-      pixel=$(import -window "$id" -crop "1x1+$((width / 2))+$((height / 2))" -depth 8 -format "%[hex:u]" info:- 2>/dev/null || true)
-      if [ "$width" -gt 100 ] && [ -n "$pixel" ] && [ "$pixel" != "000000" ]; then
-        ms=$(( ($(date +%s%N) - start) / 1000000 ))
-        break
-      fi
-    fi
-    sleep 0.005
-  done
-  [ -n "$ms" ] || ms="failed: no painted window within 60 s (log: $log)"
+  ms=$(/usr/bin/python3 tools/first-painted-window.py "$class" "$pid" "$start")
+  case "$ms" in failed:*) ms="$ms (log: $log)" ;; esac
   kill -TERM -- "-$pid" 2>/dev/null || true
   sleep 0.5
   kill -KILL -- "-$pid" 2>/dev/null || true
@@ -84,7 +72,7 @@ measure() {
   printf "%s\n" "${all[@]}" | median
 }
 
-ours=$(QUILLSCOPE_SOFTWARE_RENDERING=1 measure quillscope org.quillscope.Quillscope "$QUILLSCOPE_APP" --no-automation) || exit 1
+ours=$(QUILLSCOPE_SOFTWARE_RENDERING=1 measure quillscope org.quillscope.Quillscope dbus-run-session -- "$QUILLSCOPE_APP" --no-automation) || exit 1
 echo "quillscope: ${ours} ms (median of $RUNS)"
 if ! theirs=$(WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 measure "GNOME Web" epiphany dbus-run-session -- epiphany --private-instance about:blank); then
   echo "GNOME Web cannot run on this machine, so there is no comparison (see the reason above)."

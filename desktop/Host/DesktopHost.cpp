@@ -2,6 +2,7 @@
 
 #include "PictureInPicture/PictureInPictureServices.h"
 
+#include "AVFoundation/VideoPipeline.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Check.h"
 #include "Foundation/RunLoop.h"
@@ -21,6 +22,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace Desktop {
 
@@ -63,6 +66,42 @@ GSourceFuncs s_updateFuncs = {
     nullptr, nullptr, nullptr,
 };
 
+// QUILLSCOPE_SOFTWARE_RENDERING=1: no GPU to use (Xvfb, virtual machines).
+bool softwareRenderingRequested()
+{
+    const char* value = std::getenv("QUILLSCOPE_SOFTWARE_RENDERING");
+    return value && *value == '1';
+}
+
+// Opens GTK's display. With software rendering GDK stays off OpenGL, so GTK
+// draws its windows with its cairo renderer. The window's content is a picture
+// our own cairo renderer made, and WebKit hands over its pages' pictures in
+// memory when it renders without a GPU, so OpenGL would only copy them; under
+// Mesa's software OpenGL (llvmpipe) it also cost, on a first launch measured
+// under Xvfb (8 busy cores): about 0.8 s in gtk_init (EGL and GLX probed, LLVM
+// loaded), 2 s in the window's realize (its GL context) and 0.5 s of shader
+// compiles on the first frame, where the cairo renderer needs 0.07 s, 0.1 s and
+// nothing. GTK 4.8 has no call for it: GDK reads GDK_DEBUG when gtk_init opens
+// the display, and the variable is put back right after, so that processes
+// started later (WebKit's, the desktop's mail and web handlers) do not inherit it.
+bool initializeGTK(bool softwareRendering)
+{
+    if (gtk_is_initialized())
+        return true;
+    if (!softwareRendering)
+        return gtk_init_check();
+    std::optional<std::string> previous;
+    if (const char* value = g_getenv("GDK_DEBUG"))
+        previous = value;
+    g_setenv("GDK_DEBUG", previous ? (*previous + ",gl-disable").c_str() : "gl-disable", TRUE);
+    bool opened = gtk_init_check();
+    if (previous)
+        g_setenv("GDK_DEBUG", previous->c_str(), TRUE);
+    else
+        g_unsetenv("GDK_DEBUG");
+    return opened;
+}
+
 Foundation::Value rectValue(const UIKit::CGRect& rect)
 {
     return Foundation::Value::Array { rect.origin.x, rect.origin.y, rect.size.width, rect.size.height };
@@ -74,8 +113,11 @@ std::unique_ptr<DesktopHost> DesktopHost::create(UIKit::HostOptions options)
 {
     UIKit::requireMainThread("DesktopHost.init");
     (void)s_registered;
-    if (!gtk_is_initialized() && !gtk_init_check())
+    if (!initializeGTK(softwareRenderingRequested()))
         return nullptr;
+    // Videos (onboarding's first) need GStreamer; its set-up runs beside the
+    // window's (after GTK's, which changes the environment it reads).
+    AVFoundation::VideoPipeline::prepareInBackground();
     return std::unique_ptr<DesktopHost>(new DesktopHost(std::move(options)));
 }
 
@@ -220,6 +262,46 @@ void DesktopHost::openWindow()
     g_source_attach(m_updateSource, g_main_context_default());
 }
 
+void DesktopHost::paintFirstFrame()
+{
+    // Launch has made the key window with the splash and queued the app's
+    // start-up work on the main run loop: the remote configuration's answer
+    // and with it the first screen (onboarding and its video, or the tab bar
+    // and its web views), sign-in, the stored favourites. The window paints
+    // the splash first; GLib's main context runs everything else (GTK, WebKit,
+    // timers) meanwhile. A window that is not shown paints nothing, so the
+    // app's work waits at most firstFrameWait for it.
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(m_window));
+    if (!clock)
+        return;
+    struct Wait {
+        HostView* view;
+        bool painted { false };
+        bool timedOut { false };
+    } wait { m_view.get() };
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        wait->painted = wait->painted || wait->view->statistics().frames > 0;
+    }), &wait);
+    GSource* timeout = g_timeout_source_new(guint(firstFrameWait.count() * 1000));
+    g_source_set_name(timeout, "[Quillscope] first frame wait");
+    g_source_set_callback(timeout, +[](gpointer data) -> gboolean {
+        static_cast<Wait*>(data)->timedOut = true;
+        return G_SOURCE_REMOVE;
+    }, &wait, nullptr);
+    g_source_attach(timeout, g_main_context_default());
+
+    auto& loop = Foundation::RunLoop::main();
+    loop.setGLibDispatchHeld(true);
+    while (!wait.painted && !wait.timedOut && !m_quit)
+        g_main_context_iteration(g_main_context_default(), TRUE);
+    loop.setGLibDispatchHeld(false);
+
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    g_signal_handler_disconnect(clock, handler);
+}
+
 int DesktopHost::run(UIKit::UIApplication& application)
 {
     UIKit::requireMainThread("DesktopHost.run");
@@ -228,7 +310,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     s_current = this;
 
     WebKitGTKEngineOptions engineOptions;
-    if (const char* software = std::getenv("QUILLSCOPE_SOFTWARE_RENDERING"); software && *software == '1')
+    if (softwareRenderingRequested())
         engineOptions.hardwareAcceleration = WebKitGTKEngineOptions::HardwareAcceleration::off;
     if (std::getenv("QUILLSCOPE_WEBKIT_CONSOLE"))
         engineOptions.consoleMessages = WebKitGTKEngineOptions::ConsoleMessages::printed;
@@ -250,6 +332,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     PictureInPictureServices::install(m_window, m_channel.get());
     launch(application);
     gtk_window_present(m_window);
+    paintFirstFrame();
 
     if (m_options.automation == UIKit::AutomationInput::StandardInput)
         m_channel->startReading(0, [this] { requestQuit(0); });

@@ -25,6 +25,7 @@
 #include "Host/HostView.h"
 #include "UIKit/HostAutomationChannel.h"
 #include "UIKit/HostPort.h"
+#include "Foundation/Time.h"
 
 #include <gtk/gtk.h>
 
@@ -38,6 +39,8 @@ class DesktopHost final : public UIKit::HostPort, private HostView::Client {
 public:
     static constexpr int defaultWidth = 390, defaultHeight = 844;
     static constexpr int minimumWidth = 360, minimumHeight = 640;
+    // How long the app's queued launch work waits for the window's first frame at most.
+    static constexpr Foundation::Seconds firstFrameWait { 2 };
 
     // nullptr when GTK cannot open the display.
     static std::unique_ptr<DesktopHost> create(UIKit::HostOptions);
@@ -57,6 +60,7 @@ private:
     void openWindow();
     void registerCommands();
     void watchSignals();
+    void paintFirstFrame();
 
     std::shared_ptr<UIKit::UIWindow> hostedWindow() override;
     void hostViewDidResize(UIKit::CGSize, int scale) override;

@@ -424,7 +424,24 @@ void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<
 } // namespace
 
 struct WebKitGTKEngine::Private {
+    // Made with the first page: making it starts WebKit's network process,
+    // which a window that shows no page yet (the app's splash, its first
+    // frame) need not wait for.
     GRefPtr<WebKitNetworkSession> session;
+
+    WebKitNetworkSession* networkSession(WebKitGTKEngineOptions::Storage storage)
+    {
+        if (session)
+            return session.get();
+        if (storage == WebKitGTKEngineOptions::Storage::ephemeral) {
+            session = adoptGRef(webkit_network_session_new_ephemeral());
+        } else {
+            auto data = (Foundation::Paths::dataDirectory() / "WebKit").string();
+            auto cache = (Foundation::Paths::cacheDirectory() / "WebKit").string();
+            session = adoptGRef(webkit_network_session_new(data.c_str(), cache.c_str()));
+        }
+        return session.get();
+    }
 };
 
 WebKitGTKEngine::WebKitGTKEngine(WebKitGTKEngineOptions options)
@@ -442,15 +459,7 @@ Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::create(Web
         return Foundation::Error::make("WebKitGTKEngine", 1, "GTK could not open a display");
     Foundation::RunLoop::main().attachToGLibMainContext();
 
-    std::shared_ptr<WebKitGTKEngine> engine(new WebKitGTKEngine(options));
-    if (options.storage == WebKitGTKEngineOptions::Storage::ephemeral) {
-        engine->m_private->session = adoptGRef(webkit_network_session_new_ephemeral());
-    } else {
-        auto data = (Foundation::Paths::dataDirectory() / "WebKit").string();
-        auto cache = (Foundation::Paths::cacheDirectory() / "WebKit").string();
-        engine->m_private->session = adoptGRef(webkit_network_session_new(data.c_str(), cache.c_str()));
-    }
-    return engine;
+    return std::shared_ptr<WebKitGTKEngine>(new WebKitGTKEngine(options));
 }
 
 Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::install(WebKitGTKEngineOptions options)
@@ -463,7 +472,8 @@ Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::install(We
 
 std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr<WebKit::WebEnginePageClient> client)
 {
-    return std::make_unique<WebKitGTKPage>(m_private->session.get(), m_options, std::move(client));
+    QS_CHECK(Foundation::RunLoop::isMainThread(), "WebKitGTKEngine::createPage off the main thread");
+    return std::make_unique<WebKitGTKPage>(m_private->networkSession(m_options.storage), m_options, std::move(client));
 }
 
 GtkWidget* WebKitGTKEngine::widget(WebKit::WebEnginePage& page)

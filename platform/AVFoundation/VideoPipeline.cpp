@@ -45,6 +45,8 @@ struct Finalization {
     }
 };
 
+// Once per process, on whichever thread asks first (prepareInBackground's or
+// the main thread); a thread that asks while another runs it waits for it.
 bool initializeGStreamer()
 {
     static const bool initialized = [] {
@@ -223,6 +225,15 @@ GstBusSyncReply VideoPipeline::Shared::busMessage(GstBus*, GstMessage* message, 
     // A sync handler that drops a message owns it.
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+void VideoPipeline::prepareInBackground()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // Not niced: the main thread may soon wait for it.
+        Foundation::DispatchQueue::global(Foundation::DispatchQoSClass::userInitiated).async([] { initializeGStreamer(); });
+    });
 }
 
 std::unique_ptr<VideoPipeline> VideoPipeline::create(const std::filesystem::path& file, Events events)

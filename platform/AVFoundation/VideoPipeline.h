@@ -52,6 +52,14 @@ public:
     // The duration when known, else a negative value.
     Foundation::Seconds duration() const;
 
+    // Starts GStreamer's own set-up on a background thread. On a first launch
+    // (no registry cache yet) GStreamer scans every installed plug-in, about
+    // a second of work; a host calls this early so that the first create()
+    // (the first onboarding video) does not do it on the main thread while
+    // the window waits for its first frame. create() waits for a set-up that
+    // is still running. Any thread; only the first call does anything.
+    static void prepareInBackground();
+
     // GStreamer pipelines not yet finalized (tests check that views leave none behind).
     static int liveCount();
 

@@ -36,6 +36,8 @@ struct RunLoopGLibSource {
     {
         auto* loop = reinterpret_cast<RunLoopGLibSource*>(source)->loop;
         g_source_set_ready_time(source, -1);
+        if (loop->m_glibDispatchHeld)
+            return G_SOURCE_CONTINUE; // made ready again when released
         loop->runPending();
         loop->updateGLibReadyTime();
         return G_SOURCE_CONTINUE;
@@ -134,6 +136,14 @@ void RunLoop::wakeUp()
 {
     m_condition.notify_all();
     if (m_glibSource)
+        updateGLibReadyTime();
+}
+
+void RunLoop::setGLibDispatchHeld(bool held)
+{
+    QS_CHECK(isMainThread(), "RunLoop held or released off the main thread");
+    m_glibDispatchHeld = held;
+    if (!held)
         updateGLibReadyTime();
 }
 

@@ -18,6 +18,7 @@
 
 #include "Foundation/Time.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,11 @@ public:
     // Hand the loop to the calling thread's default GMainContext (real clock only).
     void attachToGLibMainContext();
     bool isAttachedToGLib() const { return m_glibSource != nullptr; }
+    // While held, GLib's main context leaves the loop's work queued, in
+    // order, instead of running it (run() and runPending() still run it).
+    // The desktop host holds it until its window's first frame is painted,
+    // so that nothing the app queues at launch delays that frame.
+    void setGLibDispatchHeld(bool);
 
     ~RunLoop();
 
@@ -92,6 +98,7 @@ private:
     EntryID m_nextID { 1 };
     bool m_stopRequested { false };
     void* m_glibSource { nullptr };
+    std::atomic<bool> m_glibDispatchHeld { false };
 
     friend struct RunLoopGLibSource;
 };

@@ -4,7 +4,12 @@
 #include "Foundation/Timer.h"
 #include "QuillTest.h"
 
+#include <glib.h>
+
 #include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace Foundation;
 
@@ -164,6 +169,32 @@ TEST_F(RealRunLoopTest, GLibDrivenLoopRunsTimersAndDispatchedWork)
     });
     DispatchQueue::global().async([&] { DispatchQueue::main().async([&] { dispatched = true; }); });
     EXPECT_TRUE(runUntil([&] { return ticks == 3 && dispatched; }, 5));
+}
+
+TEST_F(RealRunLoopTest, HeldFromGLibTheWorkWaitsInOrderUntilReleased)
+{
+    RunLoop::main().attachToGLibMainContext();
+    RunLoop::main().setGLibDispatchHeld(true);
+    std::vector<std::string> order;
+    std::atomic<bool> queuedFromAnotherThread { false };
+    DispatchQueue::main().async([&] { order.push_back("first"); });
+    std::thread([&] {
+        DispatchQueue::main().async([&] { order.push_back("second"); });
+        queuedFromAnotherThread = true;
+    }).join();
+    ASSERT_TRUE(queuedFromAnotherThread);
+
+    // GLib's main context runs its own sources meanwhile, not the held work.
+    bool glibRan = false;
+    g_timeout_add(50, +[](gpointer ran) -> gboolean { *static_cast<bool*>(ran) = true; return G_SOURCE_REMOVE; }, &glibRan);
+    while (!glibRan)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(order.empty());
+
+    RunLoop::main().setGLibDispatchHeld(false);
+    for (int turn = 0; turn < 1000 && order.size() < 2; ++turn)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(order, (std::vector<std::string> { "first", "second" }));
 }
 
 using RunLoopDeathTest = RunLoopTest;
