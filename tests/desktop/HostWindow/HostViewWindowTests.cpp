@@ -239,7 +239,9 @@ TEST_F(HostViewWindowTest, PushesAndTransitionsAnimateOnTheFrameClockThenTheWind
         EXPECT_EQ(left, (Pixel { 0, 0, 255 })) << left;
         EXPECT_EQ(right, (Pixel { 255, 255, 0 })) << right;
     }
-    settle(0.6);
+    // Animations run on real time: a loaded machine stretches them, so wait for their end.
+    ASSERT_TRUE(runUntil([&] { view->update(); return !navigation->isTransitioning() && !view->isAnimating(); }, 10));
+    settle(0.1);
     auto framesAfterPush = view->statistics().frames;
     EXPECT_GE(framesAfterPush, framesBefore + 2); // stepped, not jumped
     EXPECT_FALSE(view->isAnimating());
@@ -249,7 +251,8 @@ TEST_F(HostViewWindowTest, PushesAndTransitionsAnimateOnTheFrameClockThenTheWind
     UIKit::UIView::transition(second->view(), Foundation::Seconds(0.3), UIKit::UIViewAnimationOptions::transitionCrossDissolve,
         [&] { second->view()->setBackgroundColor(UIKit::UIColor(0, 1, 0, 1)); }, {});
     ASSERT_TRUE(runUntil([&] { view->update(); return view->isAnimating(); }, 5));
-    settle(0.6);
+    ASSERT_TRUE(runUntil([&] { view->update(); return !view->isAnimating(); }, 10));
+    settle(0.1);
     EXPECT_GE(view->statistics().frames, framesAfterPush + 2);
     EXPECT_FALSE(view->isAnimating());
 
