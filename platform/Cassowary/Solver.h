@@ -57,6 +57,8 @@ public:
     ~Solver();
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
+    Solver(Solver&&) = default;
+    Solver& operator=(Solver&&) = default;
 
     [[nodiscard]] SolverStatus addConstraint(const Constraint&);
     [[nodiscard]] SolverStatus removeConstraint(const Constraint&);
@@ -77,6 +79,12 @@ public:
     void updateVariables();
     // The current solution for one variable (0 for one the solver does not know).
     double valueOf(const Variable&) const;
+
+    // Symbols the tableau has made so far. They are never reused, and a
+    // variable stays known after the last constraint on it is removed: a user
+    // that keeps adding and removing constraints starts a fresh solver from
+    // time to time (see UIKit's LayoutEngine).
+    std::size_t symbolCount() const { return m_kinds.size(); }
 
     std::size_t constraintCount() const { return m_constraints.size(); }
 

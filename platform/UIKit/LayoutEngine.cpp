@@ -136,8 +136,35 @@ void LayoutEngine::removeInputs(Item& item)
 {
     for (auto& constraint : item.inputs)
         (void)m_solver.removeConstraint(constraint);
+    m_retiredConstraints += item.inputs.size();
     item.inputs.clear();
     item.key = {};
+}
+
+void LayoutEngine::rebuildSolverIfMostlyRetired()
+{
+    std::size_t live = 0;
+    for (auto& [identity, item] : m_items)
+        live += item->inputs.size();
+    for (auto& [identity, record] : m_constraints)
+        live += record->inSolver ? 1 : 0;
+    if (m_retiredConstraints <= 64 + live)
+        return;
+    // Everything that was in the solver goes back in below (inputs, then the
+    // constraints in the hierarchy's order); one refused before stays out, as
+    // it would have without the rebuild.
+    m_solver = Cassowary::Solver();
+    m_retiredConstraints = 0;
+    for (auto& [identity, item] : m_items) {
+        item->inputs.clear();
+        item->key = {};
+    }
+    for (auto& [identity, record] : m_constraints) {
+        if (record->inSolver) {
+            record->solverConstraint.reset();
+            record->inSolver = false;
+        }
+    }
 }
 
 void LayoutEngine::refreshInputs(Item& item)
@@ -312,8 +339,10 @@ void LayoutEngine::syncStructure(UIView& root)
             ++it;
             continue;
         }
-        if (it->second->inSolver)
+        if (it->second->inSolver) {
             (void)m_solver.removeConstraint(*it->second->solverConstraint);
+            ++m_retiredConstraints;
+        }
         it = m_constraints.erase(it);
     }
     for (auto it = m_items.begin(); it != m_items.end();) {
@@ -326,6 +355,7 @@ void LayoutEngine::syncStructure(UIView& root)
             view->m_autoLayout->isEngineItem = false;
         it = m_items.erase(it);
     }
+    rebuildSolverIfMostlyRetired();
     // Inputs first (frames are facts), then the constraints that are new or changed.
     for (auto& [identity, item] : m_items)
         refreshInputs(*item);
@@ -339,8 +369,10 @@ void LayoutEngine::syncStructure(UIView& root)
         if (!record->solverConstraint) {
             addToSolver(*record);
         } else if (constraint->priority() != record->priority) {
-            if (record->inSolver)
+            if (record->inSolver) {
                 (void)m_solver.removeConstraint(*record->solverConstraint);
+                ++m_retiredConstraints;
+            }
             addToSolver(*record);
         }
     }

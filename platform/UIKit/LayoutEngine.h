@@ -20,6 +20,11 @@
 // their pins' constants, and only structural changes (constraints activated
 // or deactivated, views moved) walk the hierarchy again.
 //
+// A long-lived window whose screens come and go would make the solver grow
+// without end (it never forgets a symbol); once the constraints taken out
+// outnumber those in it, the next structural change rebuilds it from the
+// live ones, in their order, so its size follows the hierarchy's.
+//
 // A required constraint that conflicts with the others is not applied: the
 // system log says which ("Unable to simultaneously satisfy constraints. ...")
 // and the rest is solved without it. Main thread only.
@@ -54,6 +59,8 @@ public:
     void update(UIView& root);
     // How many times update() solved (for tests of the layout pass).
     std::size_t solveCount() const { return m_solveCount; }
+    // The solver's symbols (for tests that its size follows the hierarchy's).
+    std::size_t solverSymbolCount() const { return m_solver.symbolCount(); }
 
     // Priority → Cassowary strength: required at 1000; below, each 200 points
     // of priority weigh ten times more, so higher priorities win clearly.
@@ -66,6 +73,7 @@ private:
     void syncStructure(UIView& root);
     void refreshInputs(Item&);
     void removeInputs(Item&);
+    void rebuildSolverIfMostlyRetired();
     Item& itemFor(const LayoutItem&, UIView& root);
     Cassowary::Expression attributeExpression(const Item&, NSLayoutAttribute) const;
     void addToSolver(ConstraintRecord&);
@@ -78,6 +86,9 @@ private:
     bool m_structureChanged { true };
     bool m_inputsChanged { true };
     std::size_t m_solveCount { 0 };
+    // Constraints taken out of the solver since it was made: the solver keeps
+    // their symbols, so when they outnumber the live ones it is made anew.
+    std::size_t m_retiredConstraints { 0 };
 };
 
 } // namespace UIKit

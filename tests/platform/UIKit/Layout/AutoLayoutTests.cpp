@@ -300,3 +300,39 @@ TEST_F(AutoLayoutTest, TurningAnActiveConstraintFromRequiredToOptionalStopsThePr
     EXPECT_DEATH(height->setPriority(999),
         "Mutating a priority from required to not on an installed constraint \\(or vice-versa\\) is not supported");
 }
+
+// A window whose screens come and go: the solver's size follows what is on
+// screen, not how many screens ever were, and layout stays right across rebuilds.
+TEST_F(AutoLayoutTest, ScreensComingAndGoingDoNotGrowTheSolver)
+{
+    auto root = UIView::create(CGRect::make(0, 0, 390, 844));
+    auto bar = constrainedSubview(root);
+    NSLayoutConstraint::activate({ bar->leftAnchor().constraintEqualTo(root->leftAnchor()),
+        bar->rightAnchor().constraintEqualTo(root->rightAnchor()), bar->topAnchor().constraintEqualTo(root->topAnchor()),
+        bar->heightAnchor().constraintEqualToConstant(44) });
+    root->layoutIfNeeded();
+    auto* engine = root->layoutEngine();
+    ASSERT_NE(engine, nullptr);
+
+    std::size_t afterFirstScreens = 0;
+    for (int round = 1; round <= 500; ++round) {
+        auto screen = constrainedSubview(root);
+        auto content = constrainedSubview(screen);
+        NSLayoutConstraint::activate({ screen->leftAnchor().constraintEqualTo(root->leftAnchor()),
+            screen->rightAnchor().constraintEqualTo(root->rightAnchor()), screen->topAnchor().constraintEqualTo(bar->bottomAnchor()),
+            screen->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+            content->centerXAnchor().constraintEqualTo(screen->centerXAnchor()),
+            content->topAnchor().constraintEqualTo(screen->topAnchor(), 8 + round % 7),
+            content->widthAnchor().constraintEqualTo(screen->widthAnchor(), 0.4, 0),
+            content->heightAnchor().constraintEqualToConstant(30) });
+        root->layoutIfNeeded();
+        ASSERT_EQ(screen->frame(), CGRect::make(0, 44, 390, 800)) << "round " << round;
+        ASSERT_EQ(content->frame(), CGRect::make(117, 8 + round % 7, 156, 30)) << "round " << round;
+        screen->removeFromSuperview();
+        root->layoutIfNeeded();
+        ASSERT_EQ(bar->frame(), CGRect::make(0, 0, 390, 44)) << "round " << round;
+        if (round == 10)
+            afterFirstScreens = engine->solverSymbolCount();
+    }
+    EXPECT_LE(engine->solverSymbolCount(), 2 * afterFirstScreens);
+}
