@@ -1,6 +1,7 @@
 #include "Host/HostInput.h"
 
 #include "UIKit/UIAlertController.h"
+#include "UIKit/UIControl.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWindow.h"
@@ -117,10 +118,21 @@ void HostInput::pressed(double x, double y)
     m_pressX = x;
     m_pressY = y;
     gtk_widget_grab_focus(m_target);
+    endHighlight();
+    if (auto window = m_window())
+        m_highlighted = UIKit::UserInput::touchDown(window, { x, y });
+}
+
+void HostInput::endHighlight()
+{
+    if (auto control = m_highlighted.lock())
+        control->setHighlighted(false);
+    m_highlighted.reset();
 }
 
 void HostInput::released(double x, double y)
 {
+    endHighlight();
     if (m_longPressed || m_dragging)
         return;
     if (auto window = m_window())
@@ -135,6 +147,8 @@ void HostInput::longPressed(double x, double y)
     if (!window)
         return;
     m_longPressed = UIKit::UserInput::longPress(window->hitTest({ x, y }), Foundation::Seconds(longPressDelay));
+    if (m_longPressed)
+        endHighlight();
 }
 
 void HostInput::dragged(double x, double y)
@@ -142,6 +156,7 @@ void HostInput::dragged(double x, double y)
     if (!m_dragging && std::hypot(x, y) < dragThreshold)
         return;
     m_dragging = true;
+    endHighlight();
     double dx = x - m_dragX, dy = y - m_dragY;
     m_dragX = x;
     m_dragY = y;

@@ -4,7 +4,8 @@
 //
 //  - A primary-button click (press and release without a drag) is a tap at
 //    that point of the key window; a press held still for `longPressDelay`
-//    is a long press of the view under it (no tap follows).
+//    is a long press of the view under it (no tap follows). While the
+//    button is down, the control under the pointer shows itself highlighted.
 //  - The wheel, and a drag with the primary button, scroll the nearest
 //    collection or table view under the pointer.
 //  - Keys go to the first-responder text field through GTK's input method
@@ -29,6 +30,7 @@
 
 namespace UIKit {
 class UIAlertController;
+class UIControl;
 class UIWindow;
 }
 
@@ -54,12 +56,14 @@ private:
     void committed(const char* text);
     std::shared_ptr<UIKit::UIAlertController> topmostAlert() const;
     void addController(GtkEventController*);
+    void endHighlight();
 
     GtkWidget* m_target; // cleared if the widget goes first
     std::vector<GtkEventController*> m_controllers; // owned by the widget
     std::function<std::shared_ptr<UIKit::UIWindow>()> m_window;
     GRefPtr<GtkIMContext> m_inputMethod;
     TextFieldKeys m_textKeys;
+    std::weak_ptr<UIKit::UIControl> m_highlighted;
     bool m_longPressed { false };
     bool m_dragging { false };
     double m_dragX { 0 }, m_dragY { 0 };

@@ -88,6 +88,21 @@ bool tap(const std::shared_ptr<UIView>& view)
     return false;
 }
 
+std::shared_ptr<UIControl> touchDown(const std::shared_ptr<UIWindow>& window, CGPoint point)
+{
+    requireMainThread("UserInput.touchDown");
+    auto view = window ? window->hitTest(point) : nullptr;
+    for (auto current = view; current; current = current->superview()) {
+        if (auto control = std::dynamic_pointer_cast<UIControl>(current)) {
+            if (!control->isEnabled())
+                return nullptr;
+            control->setHighlighted(true);
+            return control;
+        }
+    }
+    return nullptr;
+}
+
 bool tapAt(const std::shared_ptr<UIWindow>& window, CGPoint point)
 {
     requireMainThread("UserInput.tapAt");

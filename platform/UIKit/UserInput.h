@@ -28,12 +28,18 @@
 
 namespace UIKit {
 
+class UIControl;
 class UIView;
 class UIWindow;
 
 namespace UserInput {
 
 bool tap(const std::shared_ptr<UIView>& view);
+// A finger coming down on the point (window coordinates): the nearest enabled
+// control at or above what is there shows itself highlighted, and is
+// answered, so that the caller takes the highlight off when the finger
+// lifts or moves away; nullptr when no control is there.
+std::shared_ptr<UIControl> touchDown(const std::shared_ptr<UIWindow>& window, CGPoint point);
 // Hit-tests the point (window coordinates) and taps what is there.
 bool tapAt(const std::shared_ptr<UIWindow>& window, CGPoint point);
 bool longPress(const std::shared_ptr<UIView>& view, Foundation::Seconds duration = Foundation::Seconds(1));

@@ -161,12 +161,18 @@ TEST_F(HostInputTest, AClickTapsWhatIsUnderThePointerAndAHeldPressIsALongPress)
     EXPECT_EQ(button->taps, 1);
     click(300, 500); // nothing there
     EXPECT_EQ(button->taps, 1);
+    // The button shows itself pressed while the pointer's button is down on it.
+    xdotool("mousemove --window " + xid + " 80 222 mousedown 1");
+    EXPECT_TRUE(button->isHighlighted());
+    xdotool("mouseup 1");
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(button->taps, 2);
 
     xdotool("mousemove --window " + xid + " 80 360 mousedown 1");
     settle(1.0);
     xdotool("mouseup 1");
     EXPECT_GE(pressTarget->actions, 2); // began, ended
-    EXPECT_EQ(button->taps, 1);
+    EXPECT_EQ(button->taps, 2);
 }
 
 TEST_F(HostInputTest, TypingAndEditingKeysEditTheFirstResponder)
