@@ -17,13 +17,12 @@ every reading took 0.1 to 0.5 s each on a busy machine, and that delay was
 added to every launch measured.
 """
 import ctypes
-import ctypes.util
 import os
 import re
 import sys
 import time
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+x11 = ctypes.CDLL("libX11.so.6")
 
 Window = ctypes.c_ulong
 

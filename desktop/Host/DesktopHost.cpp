@@ -102,6 +102,30 @@ bool initializeGTK(bool softwareRendering)
     return opened;
 }
 
+// Asks the session bus for the accessibility bus, without waiting for the
+// answer. GTK asks the same, and waits, when it makes the window (for screen
+// readers); on a fresh session the first application to ask starts the
+// accessibility bus (at-spi-bus-launcher and a bus daemon of its own, 0.1 to
+// 0.3 s on a busy machine). Asked here, that start runs beside GTK's own
+// set-up and the window's. The connection is the one GTK and GApplication use.
+void askForAccessibilityBus()
+{
+    const char* gtkA11y = g_getenv("GTK_A11Y");
+    if ((gtkA11y && g_str_equal(gtkA11y, "none")) || g_getenv("AT_SPI_BUS_ADDRESS"))
+        return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return;
+    g_dbus_connection_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        +[](GObject* connection, GAsyncResult* result, gpointer) {
+            if (GVariant* address = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr))
+                g_variant_unref(address);
+        },
+        nullptr);
+    g_object_unref(bus);
+}
+
 Foundation::Value rectValue(const UIKit::CGRect& rect)
 {
     return Foundation::Value::Array { rect.origin.x, rect.origin.y, rect.size.width, rect.size.height };
@@ -113,11 +137,15 @@ std::unique_ptr<DesktopHost> DesktopHost::create(UIKit::HostOptions options)
 {
     UIKit::requireMainThread("DesktopHost.init");
     (void)s_registered;
+    // The program's name is the app's id (the window's class on X11, its app
+    // id on Wayland), set before anything else can take the command's name
+    // for it: GStreamer's set-up, on a thread of its own, sets a name that is
+    // still unset.
+    g_set_prgname(infoText("CFBundleIdentifier", "org.quillscope.Quillscope").c_str());
+    g_set_application_name(infoText("CFBundleDisplayName", "Quillscope").c_str());
     if (!initializeGTK(softwareRenderingRequested()))
         return nullptr;
-    // Videos (onboarding's first) need GStreamer; its set-up runs beside the
-    // window's (after GTK's, which changes the environment it reads).
-    AVFoundation::VideoPipeline::prepareInBackground();
+    askForAccessibilityBus();
     return std::unique_ptr<DesktopHost>(new DesktopHost(std::move(options)));
 }
 
@@ -224,12 +252,6 @@ void DesktopHost::openWindow()
 {
     auto identifier = infoText("CFBundleIdentifier", "org.quillscope.Quillscope");
     auto name = infoText("CFBundleDisplayName", "Quillscope");
-    g_set_prgname(identifier.c_str());
-    g_set_application_name(name.c_str());
-    // The icon ships with the app's resources, so it shows before (or without) installation.
-    auto icons = (Foundation::Bundle::main().resourcePath() / "icons").string();
-    gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons.c_str());
-    gtk_window_set_default_icon_name(identifier.c_str());
 
     // Several copies may run side by side (tests do): no single-instance handover.
     m_application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
@@ -237,7 +259,6 @@ void DesktopHost::openWindow()
 
     m_window = GTK_WINDOW(gtk_application_window_new(m_application));
     gtk_window_set_title(m_window, name.c_str());
-    gtk_window_set_icon_name(m_window, identifier.c_str());
     gtk_window_set_default_size(m_window, defaultWidth, defaultHeight);
     gtk_window_set_resizable(m_window, TRUE);
 
@@ -260,6 +281,19 @@ void DesktopHost::openWindow()
     g_source_set_priority(m_updateSource, G_PRIORITY_HIGH - 10);
     g_source_set_name(m_updateSource, "[Quillscope] host view update");
     g_source_attach(m_updateSource, g_main_context_default());
+}
+
+void DesktopHost::showIcon()
+{
+    // After the first frame: looking the icon up loads the icon themes
+    // (about 0.1 s on a busy machine), and the frame does not show it.
+    // The icon ships with the app's resources, so it shows before (or
+    // without) installation; later windows (picture-in-picture) take it too.
+    auto identifier = infoText("CFBundleIdentifier", "org.quillscope.Quillscope");
+    auto icons = (Foundation::Bundle::main().resourcePath() / "icons").string();
+    gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons.c_str());
+    gtk_window_set_default_icon_name(identifier.c_str());
+    gtk_window_set_icon_name(m_window, identifier.c_str());
 }
 
 void DesktopHost::paintFirstFrame()
@@ -296,6 +330,9 @@ void DesktopHost::paintFirstFrame()
     while (!wait.painted && !wait.timedOut && !m_quit)
         g_main_context_iteration(g_main_context_default(), TRUE);
     loop.setGLibDispatchHeld(false);
+    // The frame's drawing may still wait in the display connection's buffer:
+    // on screen before the app's work, which can keep the loop busy a while.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(m_window)));
 
     g_source_destroy(timeout);
     g_source_unref(timeout);
@@ -333,6 +370,13 @@ int DesktopHost::run(UIKit::UIApplication& application)
     launch(application);
     gtk_window_present(m_window);
     paintFirstFrame();
+    // Videos (onboarding's first) need GStreamer, whose set-up scans every
+    // plug-in on a first launch (about a second of work, in a helper process
+    // too). It starts after the first frame, on a thread of its own: started
+    // beside the window's set-up it took CPU from it on a busy machine (first
+    // frames 0.07 to 0.26 s later, medians of 5 launches, load average 14).
+    AVFoundation::VideoPipeline::prepareInBackground();
+    showIcon();
 
     if (m_options.automation == UIKit::AutomationInput::StandardInput)
         m_channel->startReading(0, [this] { requestQuit(0); });

@@ -61,6 +61,7 @@ private:
     void registerCommands();
     void watchSignals();
     void paintFirstFrame();
+    void showIcon();
 
     std::shared_ptr<UIKit::UIWindow> hostedWindow() override;
     void hostViewDidResize(UIKit::CGSize, int scale) override;

@@ -54,10 +54,11 @@ public:
 
     // Starts GStreamer's own set-up on a background thread. On a first launch
     // (no registry cache yet) GStreamer scans every installed plug-in, about
-    // a second of work; a host calls this early so that the first create()
-    // (the first onboarding video) does not do it on the main thread while
-    // the window waits for its first frame. create() waits for a set-up that
-    // is still running. Any thread; only the first call does anything.
+    // a second of work; the desktop host calls this once its window has
+    // painted its first frame, so that the first create() (the first
+    // onboarding video) finds it done or under way. create() waits for a
+    // set-up that is still running. Any thread; only the first call does
+    // anything.
     static void prepareInBackground();
 
     // GStreamer pipelines not yet finalized (tests check that views leave none behind).
