@@ -1,5 +1,7 @@
 // JPEG and PNG decoding with EXIF orientation, along the image picker's path:
-// a picked file is decoded under the picker's pixel cap and shown upright.
+// a picked file is decoded under the picker's pixel cap and shown upright;
+// and along the home screen's icon path: decoded small (PNGs reduced row by
+// row) under a cap on the file's own pixels.
 //
 // Besides crashes it checks that a decoded bitmap has the size its header
 // promised and stays within the cap, and that the orientation is 1...8.
@@ -19,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QS_CHECK(orientation >= 1 && orientation <= 8, "an EXIF orientation outside 1...8");
     (void)ImageIO::sniffImageFormat(data, size);
     auto header = ImageIO::readJPEGSize(data, size);
+
+    ImageIO::DecodeOptions icon;
+    icon.coverWidth = icon.coverHeight = 16;
+    icon.maximumPixelCount = 256 * 256;
+    icon.maximumSourcePixelCount = 2048 * 2048;
+    if (auto small = ImageIO::decodeImage(data, size, icon)) {
+        auto& image = *small.value().image;
+        QS_CHECK(image.width() > 0 && image.height() > 0, "a decoded icon without pixels");
+        QS_CHECK(image.width() * image.height() <= icon.maximumPixelCount, "a decoded icon above the pixel cap");
+    }
 
     constexpr std::size_t cap = UIKit::UIImagePickerController::maximumPickedPixelCount;
     auto decoded = ImageIO::decodeImage(data, size, { cap });

@@ -7,9 +7,11 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ImageIO {
 
@@ -31,6 +33,11 @@ bool fitsCap(std::size_t width, std::size_t height, std::size_t cap)
     return cap == 0 || width * height <= cap;
 }
 
+Foundation::Result<DecodedImage> tooLarge(const char* format, std::size_t width, std::size_t height)
+{
+    return makeError(DecodeError::tooLarge, std::string(format) + " of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
+}
+
 struct TurboHandle {
     tjhandle handle { tjInitDecompress() };
     ~TurboHandle()
@@ -48,6 +55,8 @@ Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(turbo.handle, bytes, static_cast<unsigned long>(size), &width, &height, &subsampling, &colorspace) != 0 || width <= 0 || height <= 0)
         return makeError(DecodeError::corrupt, std::string("JPEG header: ") + tjGetErrorStr2(turbo.handle));
+    if (options.maximumSourcePixelCount && std::size_t(width) * std::size_t(height) > options.maximumSourcePixelCount)
+        return tooLarge("JPEG", std::size_t(width), std::size_t(height));
 
     // Pick the largest libjpeg scale (1, 1/2, 1/4, 1/8) whose result fits,
     // and of those the smallest that still covers the size asked for.
@@ -66,7 +75,7 @@ Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size
             break;
     }
     if (!fitted)
-        return makeError(DecodeError::tooLarge, "JPEG of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
+        return tooLarge("JPEG", std::size_t(width), std::size_t(height));
     tjscalingfactor factor { num, denom };
     int scaledWidth = TJSCALED(width, factor);
     int scaledHeight = TJSCALED(height, factor);
@@ -81,6 +90,151 @@ Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size
         return makeError(DecodeError::corrupt, std::string("JPEG data: ") + tjGetErrorStr2(turbo.handle));
     target->markDirty();
     return DecodedImage { std::move(target), ImageFormat::JPEG, exifOrientationFromJPEG(bytes, size) };
+}
+
+// MARK: PNG reduced row by row
+
+struct PNGSource {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t offset;
+    std::string message;
+};
+
+void readPNGBytes(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<PNGSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset)
+        png_error(png, "the file ends early");
+    std::memcpy(out, source->bytes + source->offset, length);
+    source->offset += length;
+}
+
+[[noreturn]] void failPNG(png_structp png, png_const_charp message)
+{
+    static_cast<PNGSource*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void ignorePNGWarning(png_structp, png_const_charp) { }
+
+// The two steps that may longjmp out of libpng, each in a frame that holds
+// nothing with a destructor. False when libpng stopped (the message is in
+// the source).
+bool readPNGInfoAsBGRA(png_structp png, png_infop info, bool& opaque)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    int colorType = png_get_color_type(png, info);
+    int bitDepth = png_get_bit_depth(png, info);
+    bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    opaque = (colorType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency;
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency)
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (opaque)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    return true;
+}
+
+// Sums each block of factor x factor pixels (colour weighted by alpha) and
+// writes one premultiplied pixel per block into the target.
+struct BlockAverager {
+    std::size_t width, height, factor;
+    std::uint64_t* sums; // 4 per target pixel: blue, green, red (times alpha), alpha
+    CoreGraphics::CGImage* target;
+
+    void add(const std::uint8_t* row, std::size_t y)
+    {
+        for (std::size_t x = 0; x < width; ++x, row += 4) {
+            std::uint64_t* sum = sums + (x / factor) * 4;
+            std::uint32_t alpha = row[3];
+            sum[0] += std::uint32_t(row[0]) * alpha;
+            sum[1] += std::uint32_t(row[1]) * alpha;
+            sum[2] += std::uint32_t(row[2]) * alpha;
+            sum[3] += alpha;
+        }
+        if ((y + 1) % factor != 0 && y + 1 != height)
+            return;
+        std::size_t rows = y % factor + 1;
+        auto* out = target->mutableData() + (y / factor) * target->bytesPerRow();
+        for (std::size_t x = 0; x < target->width(); ++x, out += 4) {
+            std::uint64_t* sum = sums + x * 4;
+            std::uint64_t count = std::min(factor, width - x * factor) * rows;
+            for (int c = 0; c < 3; ++c)
+                out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
+            out[3] = std::uint8_t((sum[3] + count / 2) / count);
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        }
+    }
+};
+
+bool readPNGRowsInto(png_structp png, std::uint8_t* row, BlockAverager& averager)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (std::size_t y = 0; y < averager.height; ++y) {
+        png_read_row(png, row, nullptr);
+        averager.add(row, y);
+    }
+    return true;
+}
+
+// A non-interlaced PNG reduced by a whole factor as it is read: memory holds
+// one row of the file and the reduced bitmap.
+Foundation::Result<DecodedImage> decodePNGReduced(const std::uint8_t* bytes, std::size_t size, std::size_t width,
+    std::size_t height, std::size_t factor)
+{
+    PNGSource source { bytes, size, 0, {} };
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, failPNG, ignorePNGWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    struct Cleanup {
+        png_structp& png;
+        png_infop& info;
+        ~Cleanup() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    } cleanup { png, info };
+    if (!png || !info)
+        return makeError(DecodeError::outOfMemory, "no PNG decoder");
+    png_set_read_fn(png, &source, readPNGBytes);
+
+    bool opaque = true;
+    if (!readPNGInfoAsBGRA(png, info, opaque))
+        return makeError(DecodeError::corrupt, "PNG header: " + source.message);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height || png_get_rowbytes(png, info) != width * 4)
+        return makeError(DecodeError::corrupt, "PNG header: unexpected layout");
+
+    auto target = CoreGraphics::CGImage::create((width + factor - 1) / factor, (height + factor - 1) / factor,
+        opaque ? CoreGraphics::Opaque::Yes : CoreGraphics::Opaque::No);
+    if (!target)
+        return makeError(DecodeError::outOfMemory, "no memory for the bitmap");
+    std::vector<std::uint8_t> row(width * 4);
+    std::vector<std::uint64_t> sums(target->width() * 4);
+    BlockAverager averager { width, height, factor, sums.data(), target.get() };
+    if (!readPNGRowsInto(png, row.data(), averager))
+        return makeError(DecodeError::corrupt, "PNG data: " + source.message);
+    target->markDirty();
+    return DecodedImage { std::move(target), ImageFormat::PNG, exifOrientationFromPNG(bytes, size) };
+}
+
+// The whole factor by which a picture of width x height may be reduced and
+// still cover the size asked for; 1 when it may not.
+std::size_t reductionFactor(std::size_t width, std::size_t height, const DecodeOptions& options)
+{
+    if (options.coverWidth == 0 && options.coverHeight == 0)
+        return 1;
+    std::size_t byWidth = options.coverWidth ? width / options.coverWidth : height;
+    std::size_t byHeight = options.coverHeight ? height / options.coverHeight : width;
+    return std::max<std::size_t>(1, std::min(byWidth, byHeight));
 }
 
 Foundation::Result<DecodedImage> decodePNG(const std::uint8_t* bytes, std::size_t size, DecodeOptions options)
@@ -98,8 +252,18 @@ Foundation::Result<DecodedImage> decodePNG(const std::uint8_t* bytes, std::size_
         png_image* image;
         ~Cleanup() { png_image_free(image); }
     } cleanup { &png };
+    if (png.width > maximumSide || png.height > maximumSide
+        || (options.maximumSourcePixelCount && std::size_t(png.width) * png.height > options.maximumSourcePixelCount))
+        return tooLarge("PNG", png.width, png.height);
+    // The interlace method is the last byte of IHDR, the first chunk (libpng has read it).
+    bool interlaced = size > 28 && bytes[28] != 0;
+    if (auto factor = reductionFactor(png.width, png.height, options); factor >= 2 && !interlaced) {
+        if (!fitsCap((png.width + factor - 1) / factor, (png.height + factor - 1) / factor, options.maximumPixelCount))
+            return tooLarge("PNG", png.width, png.height);
+        return decodePNGReduced(bytes, size, png.width, png.height, factor);
+    }
     if (!fitsCap(png.width, png.height, options.maximumPixelCount))
-        return makeError(DecodeError::tooLarge, "PNG of " + std::to_string(png.width) + "x" + std::to_string(png.height) + " pixels is too large");
+        return tooLarge("PNG", png.width, png.height);
 
     bool opaque = (png.format & PNG_FORMAT_FLAG_ALPHA) == 0;
     png.format = PNG_FORMAT_BGRA;

@@ -8,6 +8,13 @@
 // (JPEGs above the cap are decoded at 1/2, 1/4 or 1/8 scale, whichever first
 // fits; other files above it fail).
 //
+// A picture shown small (an icon in a tile) is decoded small: JPEGs by
+// libjpeg's scaled decode, PNGs row by row, each block of k x k pixels
+// averaged into one as the rows go by, so memory holds one row of the file
+// and the small bitmap, never the file's full size. A second cap on the
+// file's own pixel count refuses, from the header alone, files that would
+// take long to read however small they are shown.
+//
 // Any thread; no shared state.
 #pragma once
 
@@ -31,10 +38,16 @@ struct DecodedImage {
 struct DecodeOptions {
     // 0: no cap beyond what a bitmap can hold (32767 pixels per side).
     std::size_t maximumPixelCount { 0 };
-    // A JPEG shown smaller than it is: decode it at the smallest libjpeg
-    // scale (1/8, 1/4, 1/2, 1) that still covers this many pixels in both
-    // directions, which costs a fraction of a full decode. 0 × 0: full size.
+    // A picture shown smaller than it is: a JPEG is decoded at the smallest
+    // libjpeg scale (1/8, 1/4, 1/2, 1) that still covers this many pixels in
+    // both directions, which costs a fraction of a full decode; a PNG at
+    // least twice as large in both directions is reduced by the largest whole
+    // factor that still covers them, row by row (an interlaced PNG, whose
+    // rows come in seven passes, is decoded whole). 0 x 0: full size.
     std::size_t coverWidth { 0 }, coverHeight { 0 };
+    // 0: none. Files whose header gives more pixels than this fail with
+    // tooLarge before any pixel is read, whatever the scale asked for.
+    std::size_t maximumSourcePixelCount { 0 };
 };
 
 inline constexpr const char* ImageIOErrorDomain = "ImageIO";

@@ -79,7 +79,12 @@ std::shared_ptr<UIImage> UIImage::create(CoreGraphics::CGImageRef bitmap, CGFloa
 
 std::shared_ptr<UIImage> UIImage::withData(const Foundation::Data& data, CGFloat scale)
 {
-    auto decoded = ImageIO::decodeImage(data.data(), data.size());
+    return withData(data, scale, ImageIO::DecodeOptions {});
+}
+
+std::shared_ptr<UIImage> UIImage::withData(const Foundation::Data& data, CGFloat scale, const ImageIO::DecodeOptions& options)
+{
+    auto decoded = ImageIO::decodeImage(data.data(), data.size(), options);
     if (!decoded)
         return nullptr;
     return create(decoded.value().image, scale, UIImageOrientationFromExif(decoded.value().exifOrientation));

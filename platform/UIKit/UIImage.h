@@ -18,6 +18,7 @@
 #include "UIKit/UIImageConfiguration.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Value.h"
+#include "ImageIO/ImageDecoder.h"
 #include "CoreGraphics/Geometry.h"
 
 #include <filesystem>
@@ -48,6 +49,9 @@ public:
     // A decoded JPEG or PNG file, with its EXIF orientation; nullptr when the
     // bytes are not a readable image.
     static std::shared_ptr<UIImage> withData(const Foundation::Data&, CGFloat scale = 1);
+    // The same under limits: decoded no larger than needed to cover a size
+    // shown, and refused (nullptr) past a pixel cap; see ImageIO::DecodeOptions.
+    static std::shared_ptr<UIImage> withData(const Foundation::Data&, CGFloat scale, const ImageIO::DecodeOptions&);
     static std::shared_ptr<UIImage> withContentsOfFile(const std::filesystem::path&);
     // One of the app's images by name, from the main bundle; nullptr when
     // there is none. See imagePath() for where it is looked for.

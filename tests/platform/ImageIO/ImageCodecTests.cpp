@@ -3,6 +3,8 @@
 #include "ImageIO/ImageDecoder.h"
 #include "ImageIO/ImageEncoder.h"
 
+#include "LargePNG.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,6 +173,72 @@ TEST(ImageDecoderTest, JPEGsShownSmallDecodeAtTheSmallestScaleThatCoversTheSize)
         EXPECT_EQ(decoded.value().image->width(), c.width) << c.coverWidth << "x" << c.coverHeight;
         EXPECT_EQ(decoded.value().image->height(), c.height) << c.coverWidth << "x" << c.coverHeight;
     }
+}
+
+TEST(ImageDecoderTest, PNGsShownSmallAreReducedByWholeFactorsAsTheyAreRead)
+{
+    // Left half red, right half half-transparent blue: the reduced bitmap
+    // keeps both halves, each block the average of its pixels.
+    auto context = CoreGraphics::CGContext::createBitmap(400, 300, CoreGraphics::Opaque::No);
+    context->setFillColor({ 1, 0, 0, 1 });
+    context->fill(CoreGraphics::CGRect::make(0, 0, 200, 300));
+    context->setFillColor({ 0, 0, 1, 0.5 });
+    context->fill(CoreGraphics::CGRect::make(200, 0, 200, 300));
+    auto png = encodePNG(*context->makeImage()).value();
+    struct Case {
+        std::size_t cap, coverWidth, coverHeight, width, height;
+    };
+    for (auto c : { Case { 0, 0, 0, 400, 300 }, Case { 0, 300, 200, 400, 300 }, Case { 0, 200, 150, 200, 150 },
+                    Case { 0, 100, 70, 100, 75 }, Case { 0, 64, 64, 100, 75 }, Case { 0, 7, 7, 10, 8 },
+                    Case { 12000, 100, 70, 100, 75 } }) {
+        auto decoded = decodeImage(png.data(), png.size(), { c.cap, c.coverWidth, c.coverHeight });
+        ASSERT_TRUE(decoded) << c.coverWidth;
+        auto& image = *decoded.value().image;
+        EXPECT_EQ(image.width(), c.width) << c.coverWidth << "x" << c.coverHeight;
+        EXPECT_EQ(image.height(), c.height) << c.coverWidth << "x" << c.coverHeight;
+        EXPECT_FALSE(image.isOpaque());
+        EXPECT_EQ(image.pixelAt(1, image.height() - 1), (CoreGraphics::RGBA8 { 255, 0, 0, 255 })) << c.coverWidth;
+        auto blue = image.pixelAt(image.width() - 1, 0);
+        EXPECT_EQ(blue.b, 255) << c.coverWidth;
+        EXPECT_NEAR(blue.a, 128, 1) << c.coverWidth;
+    }
+    // The reduced bitmap must fit the cap too.
+    EXPECT_EQ(decodeImage(png.data(), png.size(), { 1000, 100, 70 }).error().code, long(DecodeError::tooLarge));
+}
+
+TEST(ImageDecoderTest, APixelCapOnTheFileRefusesHugePicturesFromTheHeaderAlone)
+{
+    // 16384 x 16384 pixels in about 33 KB: a gigabyte as a bitmap.
+    auto huge = QuillTesting::oneBitPNG(16384, 16384);
+    EXPECT_LT(huge.size(), 40'000u);
+    DecodeOptions icon;
+    icon.coverWidth = icon.coverHeight = 192;
+    icon.maximumSourcePixelCount = 4096 * 4096;
+    auto refused = decodeImage(huge.data(), huge.size(), icon);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, long(DecodeError::tooLarge));
+    auto jpeg = encodeJPEG(*picture(400, 300), 0.8).value();
+    DecodeOptions small;
+    small.maximumSourcePixelCount = 400 * 300 - 1;
+    small.coverWidth = small.coverHeight = 10; // a small scale does not make a large file acceptable
+    EXPECT_EQ(decodeImage(jpeg.data(), jpeg.size(), small).error().code, long(DecodeError::tooLarge));
+
+    // Under the file cap, a large one-bit PNG is read row by row into a small bitmap.
+    auto large = QuillTesting::oneBitPNG(4096, 4096);
+    auto reduced = decodeImage(large.data(), large.size(), icon);
+    ASSERT_TRUE(reduced) << reduced.error().localizedDescription();
+    EXPECT_EQ(reduced.value().image->width(), 196u); // 4096 / 21 rounded up: 21 is the largest factor still covering 192
+    EXPECT_TRUE(reduced.value().image->isOpaque());
+    EXPECT_EQ(reduced.value().image->pixelAt(100, 100), (CoreGraphics::RGBA8 { 0, 0, 0, 255 }));
+
+    // An interlaced PNG arrives in seven passes, so it is read whole, under the bitmap cap.
+    auto interlaced = QuillTesting::oneBitPNG(640, 480, QuillTesting::PNGInterlace::adam7);
+    icon.maximumPixelCount = 640 * 480;
+    auto whole = decodeImage(interlaced.data(), interlaced.size(), icon);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole.value().image->width(), 640u);
+    icon.maximumPixelCount = 640 * 480 - 1;
+    EXPECT_EQ(decodeImage(interlaced.data(), interlaced.size(), icon).error().code, long(DecodeError::tooLarge));
 }
 
 TEST(ImageEncoderTest, QualityMapsToLibjpegSettings)

@@ -1,0 +1,47 @@
+#include "LargePNG.h"
+
+#include "Foundation/Check.h"
+
+#include <png.h>
+
+#include <vector>
+
+namespace QuillTesting {
+
+namespace {
+
+void appendBytes(png_structp png, png_bytep bytes, png_size_t length)
+{
+    auto* out = static_cast<Foundation::Data*>(png_get_io_ptr(png));
+    out->insert(out->end(), bytes, bytes + length);
+}
+
+void flushNothing(png_structp) { }
+
+} // namespace
+
+Foundation::Data oneBitPNG(std::size_t width, std::size_t height, PNGInterlace interlace)
+{
+    Foundation::Data out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QS_CHECK(png && info, "libpng could not start a PNG");
+    if (setjmp(png_jmpbuf(png)))
+        Foundation::fatalError("libpng failed to write a PNG");
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 1, PNG_COLOR_TYPE_GRAY,
+        interlace == PNGInterlace::adam7 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::size_t y = 0; y < height; ++y)
+            png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace QuillTesting
