@@ -5,6 +5,7 @@
 #include "Browser/DatabaseService.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Check.h"
+#include "Foundation/Console.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/URL.h"
 #include "LinkPresentation/LPMetadataProvider.h"
@@ -18,10 +19,12 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINib.h"
 #include "UIKit/UIPopoverPresentationController.h"
+#include "UIKit/UIScreen.h"
 
 #include <algorithm>
 #include <any>
 #include <cctype>
+#include <cmath>
 
 namespace Quillscope {
 
@@ -53,14 +56,19 @@ std::string lowercased(std::string text)
     return text;
 }
 
-// The favourite at a row of the grid, asked of the store now; nullptr when
-// the store has no such row any more.
-std::shared_ptr<FavoriteObject> favoriteAt(long row)
+// Four items fill a row: two section insets and three gaps. A grid too
+// narrow for them gets empty items rather than negative ones.
+UIKit::CGFloat itemWidth(const UIKit::UICollectionView& grid)
 {
-    auto favorites = DatabaseService::shared().favorites();
-    if (row < 0 || std::size_t(row) >= favorites.count())
-        return nullptr;
-    return favorites[std::size_t(row)];
+    return std::max<UIKit::CGFloat>(0, (grid.frame().width() - 40 - 105) * 0.25);
+}
+
+// The pixel size a tile's icon is decoded at: the tile's width on the screen,
+// rounded up to a multiple of 32 so that small changes reuse the decoded icon.
+std::size_t iconPixelSide(UIKit::CGFloat tileWidth)
+{
+    auto pixels = std::size_t(std::ceil(std::max<UIKit::CGFloat>(tileWidth, 1) * UIKit::UIScreen::main().scale()));
+    return (pixels + 31) / 32 * 32;
 }
 
 } // namespace
@@ -167,9 +175,47 @@ bool MainViewController::textFieldShouldReturn(UIKit::UITextField&)
 
 long MainViewController::numberOfItemsInSection(UIKit::UICollectionView& grid, long)
 {
-    long count = long(DatabaseService::shared().favorites().count());
+    // The grid takes its counts here: what it shows from now on is these records.
+    m_shownIDs = DatabaseService::shared().favorites().recordIDs();
+    long count = long(m_shownIDs.size());
     grid.setHidden(count == 0);
     return count;
+}
+
+std::shared_ptr<FavoriteObject> MainViewController::shownFavoriteAt(long row) const
+{
+    if (row < 0 || std::size_t(row) >= m_shownIDs.size())
+        return nullptr;
+    return DatabaseService::shared().database->object<FavoriteObject>(m_shownIDs[std::size_t(row)]);
+}
+
+std::optional<std::int64_t> MainViewController::recordShownBy(const UIKit::UICollectionViewCell& cell) const
+{
+    auto grid = collection.lock();
+    auto indexPath = grid ? grid->indexPathFor(cell) : std::nullopt;
+    if (!indexPath || indexPath->row() < 0 || std::size_t(indexPath->row()) >= m_shownIDs.size())
+        return std::nullopt;
+    return m_shownIDs[std::size_t(indexPath->row())];
+}
+
+bool MainViewController::gridMatchesStore() const
+{
+    return DatabaseService::shared().favorites().recordIDs() == m_shownIDs;
+}
+
+void MainViewController::scheduleReload()
+{
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    Foundation::DispatchQueue::main().async([weakSelf = std::weak_ptr<MainViewController>(sharedAs<MainViewController>())] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->m_reloadScheduled = false;
+        if (auto grid = self->collection.lock())
+            grid->reloadData();
+    });
 }
 
 std::shared_ptr<UIKit::UICollectionViewCell> MainViewController::cellForItemAt(UIKit::UICollectionView& grid, const UIKit::IndexPath& indexPath)
@@ -179,36 +225,71 @@ std::shared_ptr<UIKit::UICollectionViewCell> MainViewController::cellForItemAt(U
     if (!cell)
         return dequeued;
     cell->delegate = sharedAs<MainViewController>();
-    auto favorite = favoriteAt(indexPath.row());
-    if (!favorite)
-        return cell;
     auto title = required(cell->lTitle, "lTitle");
     auto logo = required(cell->ivLogo, "ivLogo");
+    auto favorite = shownFavoriteAt(indexPath.row());
+    if (!gridMatchesStore())
+        scheduleReload();
+    if (!favorite) {
+        // Deleted under the grid (by another copy of the app): an empty tile until the reload.
+        title->setText(std::string());
+        logo->setImage(nullptr);
+        return cell;
+    }
     title->setText(favorite->title.get());
     logo->setImage(UIKit::UIImage::named("img_fav_placeholder"));
     if (auto name = favorite->imageName.get()) {
         logo->setImage(UIKit::UIImage::named(*name));
     } else if (auto data = favorite->_imageData.get()) {
-        logo->setImage(UIKit::UIImage::withData(*data));
+        showIcon(favorite->recordID(), *data, cell);
     } else {
         loadIcon(favorite, cell);
     }
     return cell;
 }
 
+void MainViewController::showIcon(std::int64_t recordID, const Foundation::Data& bytes, const std::shared_ptr<FavoriteCollectionViewCell>& cell)
+{
+    auto key = FavoriteIconCache::keyFor(recordID, bytes, iconPixelSide(itemWidth(*requireCollection())));
+    if (auto cached = m_icons->cachedImage(key)) {
+        if (auto logo = cell->ivLogo.lock())
+            logo->setImage(*cached);
+        return;
+    }
+    // The placeholder shows until the icon is decoded; the icon goes to the
+    // tile only if the tile still shows this favourite by then.
+    std::weak_ptr<MainViewController> weakSelf = sharedAs<MainViewController>();
+    std::weak_ptr<FavoriteCollectionViewCell> weakCell = cell;
+    m_icons->decode(key, bytes, [weakSelf, weakCell, recordID](const std::shared_ptr<UIKit::UIImage>& image) {
+        auto self = weakSelf.lock();
+        auto cell = weakCell.lock();
+        if (!self || !cell || self->recordShownBy(*cell) != recordID)
+            return;
+        if (auto logo = cell->ivLogo.lock())
+            logo->setImage(image);
+    });
+}
+
 void MainViewController::loadIcon(const std::shared_ptr<FavoriteObject>& favorite, const std::shared_ptr<FavoriteCollectionViewCell>& cell)
 {
-    auto completion = [favorite, cell](bool success, std::optional<Foundation::Data> data) {
-        Foundation::DispatchQueue::main().async([favorite, cell, success, data = std::move(data)] {
+    std::weak_ptr<MainViewController> weakSelf = sharedAs<MainViewController>();
+    std::weak_ptr<FavoriteCollectionViewCell> weakCell = cell;
+    auto completion = [weakSelf, favorite, weakCell](bool success, std::optional<Foundation::Data> data) {
+        Foundation::DispatchQueue::main().async([weakSelf, favorite, weakCell, success, data = std::move(data)] {
             if (!success || !data)
                 return;
             // Deleted while the icon was on its way: nothing to store it on.
-            if (favorite->isInvalidated())
+            if (favorite->isInvalidated()) {
+                Foundation::systemLog("MainViewController: dropped the icon of a favourite deleted while it was fetched");
                 return;
+            }
             auto& store = DatabaseService::shared();
-            (void)store.database->write([&] { favorite->_imageData = *data; });
-            if (auto logo = cell->ivLogo.lock())
-                logo->setImage(UIKit::UIImage::withData(*data));
+            if (!store.database->write([&] { favorite->_imageData = *data; }))
+                return;
+            auto self = weakSelf.lock();
+            auto cell = weakCell.lock();
+            if (self && cell && self->recordShownBy(*cell) == favorite->recordID())
+                self->showIcon(favorite->recordID(), *data, cell);
         });
     };
     auto url = Foundation::URL::withString(favorite->urlString.get());
@@ -225,7 +306,10 @@ void MainViewController::loadIcon(const std::shared_ptr<FavoriteObject>& favorit
 
 void MainViewController::didSelectItemAt(UIKit::UICollectionView&, const UIKit::IndexPath& indexPath)
 {
-    auto favorite = favoriteAt(indexPath.row());
+    auto favorite = shownFavoriteAt(indexPath.row());
+    if (!gridMatchesStore())
+        scheduleReload();
+    // Gone from the store since the tile showed it: nothing to open.
     if (!favorite)
         return;
     auto browser = BrowserViewController::create("BrowserViewController");
@@ -238,9 +322,7 @@ void MainViewController::didSelectItemAt(UIKit::UICollectionView&, const UIKit::
 std::optional<UIKit::CGSize> MainViewController::sizeForItemAt(UIKit::UICollectionView& grid, UIKit::UICollectionViewLayout&,
     const UIKit::IndexPath&)
 {
-    // Four items fill a row: two section insets and three gaps. A grid too
-    // narrow for them gets empty items rather than negative ones.
-    UIKit::CGFloat width = std::max<UIKit::CGFloat>(0, (grid.frame().width() - 40 - 105) * 0.25);
+    UIKit::CGFloat width = itemWidth(grid);
     return UIKit::CGSize { width, width * 1.65 };
 }
 
@@ -265,22 +347,49 @@ void MainViewController::favoriteCellDidLongTap(const std::shared_ptr<FavoriteCo
     auto indexPath = grid->indexPathFor(*cell);
     if (!indexPath)
         return;
-    auto favorite = favoriteAt(indexPath->row());
+    auto favorite = shownFavoriteAt(indexPath->row());
+    if (!gridMatchesStore())
+        scheduleReload();
+    // Gone from the store since the tile showed it: no sheet for it.
     if (!favorite)
         return;
     auto sheet = UIKit::UIAlertController::create(std::string(), Foundation::NSLocalizedString("Choose action"),
         UIKit::UIAlertController::Style::actionSheet);
-    std::weak_ptr<UIKit::UICollectionView> weakGrid = grid;
-    UIKit::IndexPath path = *indexPath;
+    std::weak_ptr<MainViewController> weakSelf = sharedAs<MainViewController>();
+    std::int64_t recordID = favorite->recordID();
     sheet->addAction(UIKit::UIAlertAction::create(Foundation::NSLocalizedString("Delete"), UIKit::UIAlertAction::Style::destructive,
-        [weakGrid, favorite, path](const std::shared_ptr<UIKit::UIAlertAction>&) {
-            if (favorite->isInvalidated())
+        [weakSelf, recordID](const std::shared_ptr<UIKit::UIAlertAction>&) {
+            auto self = weakSelf.lock();
+            if (!self)
                 return;
+            auto& store = DatabaseService::shared();
+            // The record the tile showed, whatever row it is at now; deleted
+            // meanwhile (by another copy of the app), there is nothing to delete.
+            auto favorite = store.database->object<FavoriteObject>(recordID);
+            if (!favorite) {
+                self->scheduleReload();
+                return;
+            }
             // A delete the store refuses leaves the tile where it is.
-            if (!DatabaseService::shared().delete_(favorite))
+            if (!store.delete_(favorite))
                 return;
-            if (auto grid = weakGrid.lock())
-                grid->deleteItemsAt({ path });
+            // Animate the tile away only when the store now holds exactly
+            // what the grid showed, less that record; else show the store anew.
+            auto expected = self->m_shownIDs;
+            auto shown = std::find(expected.begin(), expected.end(), recordID);
+            auto grid = self->collection.lock();
+            if (!grid)
+                return;
+            if (shown == expected.end()) {
+                grid->reloadData();
+                return;
+            }
+            long row = long(shown - expected.begin());
+            expected.erase(shown);
+            if (store.favorites().recordIDs() == expected)
+                grid->deleteItemsAt({ UIKit::IndexPath(row, 0) });
+            else
+                grid->reloadData();
         }));
     sheet->addAction(UIKit::UIAlertAction::create(Foundation::NSLocalizedString("Cancel"), UIKit::UIAlertAction::Style::cancel,
         [](const std::shared_ptr<UIKit::UIAlertAction>&) { }));

@@ -8,16 +8,31 @@
 // grid asks the favourites store for every count and item: the screen keeps
 // no copy, and reloads on every appearance.
 //
-// Icons: a favourite with neither an image name nor icon bytes has its
-// site's icon looked up each time its tile is configured, until a lookup
-// succeeds; the bytes are then stored on the favourite. An icon that arrives
-// for a favourite deleted meanwhile is dropped.
+// Each tile, tap and delete sheet is tied to the record the tile shows (its
+// record id, taken when the grid counted its items), not to a row: another
+// copy of the app on the same store may add and delete favourites under the
+// grid. What a tile shows is looked up by id and checked before anything is
+// opened or deleted; when the store no longer holds what the grid shows
+// (seen as a tile is configured, pressed or tapped) the grid is reloaded.
+// A deletion is animated only when the store and the grid agreed on
+// everything else; otherwise the grid reloads.
+//
+// Icons: stored icon bytes are decoded once per icon, off the main thread,
+// no larger than a tile shows them (FavoriteIconCache); the placeholder shows
+// until the icon is ready, and the icon goes to the tile only if the tile
+// still shows that favourite. Bytes too large to read stay stored and show
+// as undecodable (an empty image). A favourite with neither an image name
+// nor icon bytes has its site's icon looked up each time its tile is
+// configured, until a lookup succeeds; the bytes are then stored on the
+// favourite. An icon that arrives for a favourite deleted meanwhile is
+// dropped.
 //
 // Main thread only; icon lookups answer on other threads and hop to the
 // main queue before touching anything.
 #pragma once
 
 #include "Browser/FavoriteCollectionViewCell.h"
+#include "Browser/FavoriteIconCache.h"
 #include "Browser/FavoriteObject.h"
 #include "Foundation/NotificationCenter.h"
 #include "UIKit/UICollectionView.h"
@@ -28,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Quillscope {
 
@@ -70,12 +86,30 @@ public:
     // FavoriteCellDelegate: the delete sheet.
     void favoriteCellDidLongTap(const std::shared_ptr<FavoriteCollectionViewCell>& cell) override;
 
+    // The decoded icons of the tiles.
+    const std::shared_ptr<FavoriteIconCache>& iconCache() const { return m_icons; }
+
 protected:
     MainViewController() = default;
 
 private:
     std::shared_ptr<UIKit::UICollectionView> requireCollection() const;
     void loadIcon(const std::shared_ptr<FavoriteObject>& favorite, const std::shared_ptr<FavoriteCollectionViewCell>& cell);
+    void showIcon(std::int64_t recordID, const Foundation::Data& bytes, const std::shared_ptr<FavoriteCollectionViewCell>& cell);
+    // The id of the record that a tile shows now; nullopt when it shows none.
+    std::optional<std::int64_t> recordShownBy(const UIKit::UICollectionViewCell& cell) const;
+    // The favourite with the id that the grid shows at the row, as stored
+    // now; nullptr when the grid has no such row or the store no such record.
+    std::shared_ptr<FavoriteObject> shownFavoriteAt(long row) const;
+    bool gridMatchesStore() const;
+    // Reloads the grid on the next turn of the main queue (once, however
+    // often it is asked for meanwhile).
+    void scheduleReload();
+
+    // The record ids the grid shows, in its order, as of its last count.
+    std::vector<std::int64_t> m_shownIDs;
+    bool m_reloadScheduled { false };
+    std::shared_ptr<FavoriteIconCache> m_icons = FavoriteIconCache::create();
 };
 
 } // namespace Quillscope

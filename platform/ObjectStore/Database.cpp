@@ -668,6 +668,15 @@ std::shared_ptr<Object> Database::objectWithID(const ObjectSchema& schema, std::
     return record;
 }
 
+std::shared_ptr<Object> Database::storedObject(const ObjectSchema& schema, std::int64_t id)
+{
+    checkHoldsType(schema);
+    currentVersion();
+    table(schema);
+    auto record = objectWithID(schema, id);
+    return record->m_invalidated ? nullptr : record;
+}
+
 std::string Database::selectSQL(const Query& query, const char* columns, bool limitOne) const
 {
     std::string sql = std::string("SELECT ") + columns + " FROM " + quotedIdentifier(query.schema->className);
@@ -755,6 +764,11 @@ bool ResultsBase::isEmpty() const
 std::size_t ResultsBase::count() const
 {
     return m_database->objectIDs(m_query)->size();
+}
+
+std::vector<std::int64_t> ResultsBase::recordIDs() const
+{
+    return *m_database->objectIDs(m_query);
 }
 
 std::shared_ptr<Object> ResultsBase::objectAt(std::size_t index) const

@@ -123,6 +123,16 @@ public:
         return Results<T>(shared_from_this(), Query { &schema, {}, std::nullopt });
     }
 
+    // The stored record of the type with this id (Object::recordID), as the
+    // store holds it now; nullptr when there is none (deleted, here or by
+    // another connection).
+    template<typename T>
+    std::shared_ptr<T> object(std::int64_t recordID)
+    {
+        static_assert(std::is_base_of_v<Object, T>);
+        return std::static_pointer_cast<T>(storedObject(ObjectSchema::of<T>(), recordID));
+    }
+
     // Picks up changes made by other connections now.
     void refresh();
 
@@ -160,6 +170,7 @@ private:
     std::shared_ptr<const std::vector<std::int64_t>> objectIDs(const Query&);
     bool hasAnyObject(const Query&);
     std::shared_ptr<Object> objectWithID(const ObjectSchema&, std::int64_t id);
+    std::shared_ptr<Object> storedObject(const ObjectSchema&, std::int64_t id);
     std::string selectSQL(const Query&, const char* columns, bool limitOne) const;
 
     Configuration m_configuration;

@@ -39,6 +39,9 @@ public:
     // Whether the record belonged to a database and is gone from it.
     bool isInvalidated() const;
     const std::shared_ptr<Database>& database() const { return m_database; }
+    // The record's id in its store: never reused within a file, even after the
+    // record is deleted, so it names this record and no other. 0 while unattached.
+    std::int64_t recordID() const { return m_objectID; }
 
     const std::vector<PropertyBase*>& properties() const { return m_properties; }
 

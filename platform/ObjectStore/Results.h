@@ -19,6 +19,7 @@
 #include "ObjectStore/Property.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ class ResultsBase {
 public:
     std::size_t count() const;
     bool isEmpty() const;
+    // The ids of the records (Object::recordID) in the results' order, now.
+    std::vector<std::int64_t> recordIDs() const;
 
 protected:
     ResultsBase(std::shared_ptr<Database> database, Query query)

@@ -1,8 +1,11 @@
 // The home screen on its own: what the Search key hands over, the grid's
-// metrics, and a delete that the store refuses.
+// metrics, a delete that the store refuses, and a second copy of the app
+// changing the store under the grid (two connections to one real SQLite file).
 #include "MainFrameTestSupport.h"
 
+#include "Browser/FavoriteCollectionViewCell.h"
 #include "Browser/MainViewController.h"
+#include "ObjectStore/Database.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UserInput.h"
@@ -24,7 +27,56 @@ protected:
     {
         return std::static_pointer_cast<MainViewController>(selectedStack()->viewControllers().front());
     }
+
+    // The titles the store holds, newest first.
+    static std::vector<std::string> storedTitles()
+    {
+        std::vector<std::string> titles;
+        for (auto favorite : DatabaseService::shared().favorites())
+            titles.push_back(favorite->title());
+        return titles;
+    }
+
+    // The titles the tiles show, in the grid's order.
+    std::vector<std::string> tileTitles() const
+    {
+        std::vector<std::string> titles;
+        for (auto& cell : home()->collection.lock()->visibleCells()) {
+            auto tile = std::dynamic_pointer_cast<Quillscope::FavoriteCollectionViewCell>(cell);
+            titles.push_back(tile ? tile->lTitle.lock()->text().value_or("") : "?");
+        }
+        return titles;
+    }
 };
+
+// A second copy of the app: its own connection to the same store file.
+class SecondCopy {
+public:
+    SecondCopy()
+    {
+        auto opened = ObjectStore::Database::open(DatabaseService::storeConfiguration());
+        EXPECT_TRUE(opened.ok());
+        m_database = opened.value();
+    }
+    void add(const std::string& title)
+    {
+        auto favorite = Quillscope::FavoriteObject::create();
+        favorite->title = title;
+        favorite->urlString = "https://" + title + ".example.com/";
+        ASSERT_TRUE(m_database->write([&] { m_database->add(favorite); }));
+    }
+    void remove(const std::string& title)
+    {
+        auto favorite = m_database->objects<Quillscope::FavoriteObject>().where("title", title).first();
+        ASSERT_TRUE(favorite) << title;
+        ASSERT_TRUE(m_database->write([&] { m_database->deleteObject(favorite); }));
+    }
+
+private:
+    std::shared_ptr<ObjectStore::Database> m_database;
+};
+
+using Titles = std::vector<std::string>;
 
 TEST_F(HomeScreenTest, SearchHandsTheTypedTextToANewBrowserScreen)
 {
@@ -102,6 +154,98 @@ TEST_F(HomeScreenTest, ADeleteTheStoreRefusesKeepsTheTile)
     EXPECT_EQ(DatabaseService::shared().favorites().count(), 1u);
     EXPECT_EQ(home()->collection.lock()->numberOfItemsInSection(0), 1);
     EXPECT_EQ(send(R"({"cmd":"tap","text":"Birds"})"), "");
+}
+
+TEST_F(HomeScreenTest, ATileStillShowingAFavouriteDeletedElsewhereDeletesNothingElse)
+{
+    storeFavorite("Alpha", "https://alpha.example.com/");
+    storeFavorite("Bravo", "https://bravo.example.com/");
+    storeFavorite("Charlie", "https://charlie.example.com/");
+    showTabs();
+    ASSERT_EQ(tileTitles(), (Titles { "Charlie", "Bravo", "Alpha" }));
+
+    SecondCopy other;
+    other.remove("Bravo");
+    other.add("Delta");
+    // The tile still shows "Bravo", at the row where the store now has "Charlie".
+    ASSERT_EQ(tileTitles(), (Titles { "Charlie", "Bravo", "Alpha" }));
+    EXPECT_EQ(send(R"({"cmd":"longPress","text":"Bravo"})"), "");
+    advance(1);
+    EXPECT_FALSE(tabs->presentedViewController()) << "a delete sheet for a favourite that is gone";
+    EXPECT_EQ(storedTitles(), (Titles { "Delta", "Charlie", "Alpha" }));
+    // The grid has caught up with the store.
+    EXPECT_EQ(tileTitles(), (Titles { "Delta", "Charlie", "Alpha" }));
+}
+
+TEST_F(HomeScreenTest, DeleteRemovesTheFavouriteTheSheetWasForWhateverAnotherCopyDidMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SecondCopy&)> meanwhile;
+        Titles stored; // after Delete
+    };
+    const Case cases[] = {
+        { "nothing", [](SecondCopy&) { }, { "Charlie", "Alpha" } },
+        { "added one", [](SecondCopy& other) { other.add("Delta"); }, { "Delta", "Charlie", "Alpha" } },
+        { "deleted a newer one", [](SecondCopy& other) { other.remove("Charlie"); }, { "Alpha" } },
+        { "deleted an older one", [](SecondCopy& other) { other.remove("Alpha"); }, { "Charlie" } },
+        { "deleted this one", [](SecondCopy& other) { other.remove("Bravo"); }, { "Charlie", "Alpha" } },
+        { "deleted one and added two", [](SecondCopy& other) { other.remove("Alpha"); other.add("Delta"); other.add("Echo"); },
+            { "Echo", "Delta", "Charlie" } },
+    };
+    showTabs();
+    for (auto& c : cases) {
+        std::vector<std::shared_ptr<Quillscope::FavoriteObject>> left;
+        for (auto favorite : DatabaseService::shared().favorites())
+            left.push_back(favorite);
+        for (auto& favorite : left)
+            ASSERT_TRUE(DatabaseService::shared().delete_(favorite));
+        storeFavorite("Alpha", "https://alpha.example.com/");
+        storeFavorite("Bravo", "https://bravo.example.com/");
+        storeFavorite("Charlie", "https://charlie.example.com/");
+        home()->collection.lock()->reloadData();
+        advance(1);
+        ASSERT_EQ(tileTitles(), (Titles { "Charlie", "Bravo", "Alpha" })) << c.what;
+
+        EXPECT_EQ(send(R"({"cmd":"longPress","text":"Bravo"})"), "") << c.what;
+        advance(1);
+        ASSERT_TRUE(tabs->presentedViewController()) << c.what;
+        SecondCopy other;
+        c.meanwhile(other);
+        EXPECT_EQ(send(R"({"cmd":"tap","text":"Delete"})"), "") << c.what;
+        advance(1);
+        EXPECT_EQ(storedTitles(), c.stored) << c.what;
+        EXPECT_EQ(tileTitles(), c.stored) << c.what;
+    }
+}
+
+TEST_F(HomeScreenTest, ATapOpensTheFavouriteTheTileShows)
+{
+    storeFavorite("Alpha", "https://alpha.example.com/");
+    storeFavorite("Bravo", "https://bravo.example.com/");
+    storeFavorite("Charlie", "https://charlie.example.com/");
+    showTabs();
+    SecondCopy other;
+    other.remove("Charlie");
+    other.add("Delta");
+    other.add("Echo");
+
+    // "Bravo" is still the second tile; the store's second favourite is now "Delta".
+    EXPECT_EQ(send(R"({"cmd":"tap","text":"Bravo"})"), "");
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<BrowserViewController>(selectedStack()->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->favModel->title(), "Bravo");
+    selectedStack()->popToRootViewController(UIKit::Animated::No);
+    advance(1);
+    EXPECT_EQ(tileTitles(), (Titles { "Echo", "Delta", "Bravo", "Alpha" }));
+
+    // A tile whose favourite went meanwhile opens nothing, and the grid catches up.
+    other.remove("Delta");
+    EXPECT_EQ(send(R"({"cmd":"tap","text":"Delta"})"), "");
+    advance(1);
+    EXPECT_EQ(selectedStack()->topViewController(), home());
+    EXPECT_EQ(tileTitles(), (Titles { "Echo", "Bravo", "Alpha" }));
 }
 
 } // namespace
