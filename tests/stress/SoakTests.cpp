@@ -5,6 +5,7 @@
 // figure is not compared (the sanitizer keeps freed memory in quarantine);
 // there LeakSanitizer, at the end of the process, is the check.
 #include "BrowserScreenTestSupport.h"
+#include "ResidentMemory.h"
 
 #include "PiP/PiPViewController.h"
 #include "PiP/PipToolsViewController.h"
@@ -12,35 +13,17 @@
 #include "UIKit/UICollectionView.h"
 #include "WebKit/ScriptedWebEngine.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 using namespace Quillscope;
+using QuillTesting::MemoryIsComparable;
+using QuillTesting::residentMegabytes;
 using UIKit::Animated;
 
 namespace {
 
 constexpr int Rounds = 1000;
 constexpr int WarmUpRounds = 100;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsComparable = false;
-#else
-constexpr bool MemoryIsComparable = true;
-#endif
-
-// Resident memory of this process, after handing freed memory back.
-double residentMegabytes()
-{
-    malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 void expectFlatMemory(double afterWarmUp, double atEnd, const char* what)
 {
