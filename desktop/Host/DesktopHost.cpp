@@ -378,7 +378,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     AVFoundation::VideoPipeline::prepareInBackground();
     showIcon();
 
-    if (m_options.automation == UIKit::AutomationInput::StandardInput)
+    if (m_options.readsAutomation(UIKit::AutomationInput::None))
         m_channel->startReading(0, [this] { requestQuit(0); });
 
     auto& loop = Foundation::RunLoop::main();

@@ -12,11 +12,14 @@
 //    key UIWindow; UIScreen's bounds follow the window's size and its scale
 //    follows the monitor's scale factor;
 //  - routes pointer and keys through HostInput (UIKit's one input path);
-//  - offers the same automation commands as the headless host on standard
-//    input (HostAutomationLoop.h, HostAutomationInput.h), plus "frames" (what the window has drawn so far: frames, repaints,
-//    repainted pixels and the last repainted areas).
+//  - with --automation, offers the same automation commands as the headless
+//    host on standard input (HostAutomationLoop.h, HostAutomationInput.h),
+//    plus "frames" (what the window has drawn so far: frames, repaints,
+//    repainted pixels and the last repainted areas). Without it standard
+//    input is never read: the window stays whatever it is (a launcher's
+//    /dev/null, the terminal of a shell that started the app in the background).
 // Closing the window ends editing and then the app, as "quit", the end of
-// standard input, SIGINT and SIGTERM do.
+// standard input (with --automation), SIGINT and SIGTERM do.
 //
 // Main thread only.
 #pragma once
