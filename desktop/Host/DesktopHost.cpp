@@ -130,8 +130,10 @@ void askForAccessibilityBus()
 }
 
 // The WebKitGTK engine is a module of its own (quillscope-webkitgtk.so),
-// opened after the window's first frame and before the app's launch work runs
-// (its first screen may make web views). Loading WebKitGTK and what only it
+// opened after the window's first frame and before the app's queued launch
+// work runs (its first screen may make web views; the launch steps before the
+// first frame make none, and a page made before the engine is installed would
+// get WebEngine's scripted stand-in). Loading WebKitGTK and what only it
 // pulls in (JavaScriptCore, libsoup, flite, ...) is about two thirds of what
 // the dynamic loader does for the app (180 of 281 million instructions), all
 // of it before main() when the program links it. Installed, the module is in
