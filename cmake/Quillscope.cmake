@@ -1,12 +1,15 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# quill_library(NAME <target> [SOURCES_DIR <dir>] DEPS <targets...>)
+# quill_library(NAME <target> [SOURCES_DIR <dir>] DEPS <targets...> [EXCLUDE <sources...>])
 # One static library per framework or app folder, built from every .cpp in the
-# folder (recursively). Headers are reached from the folder's parent, e.g.
+# folder (recursively) but those EXCLUDE names. Headers are reached from the folder's parent, e.g.
 # #include "Foundation/RunLoop.h" or #include "Services/SessionManager.h".
 function(quill_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PKG;INCLUDE_ROOT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;INCLUDE_ROOT;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)

@@ -72,7 +72,7 @@ measure() {
   printf "%s\n" "${all[@]}" | median
 }
 
-ours=$(QUILLSCOPE_SOFTWARE_RENDERING=1 measure quillscope org.quillscope.Quillscope dbus-run-session -- "$QUILLSCOPE_APP" --no-automation) || exit 1
+ours=$(QUILLSCOPE_SOFTWARE_RENDERING=1 measure quillscope org.quillscope.Quillscope dbus-run-session -- "$QUILLSCOPE_APP") || exit 1
 echo "quillscope: ${ours} ms (median of $RUNS)"
 if ! theirs=$(WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 measure "GNOME Web" epiphany dbus-run-session -- epiphany --private-instance about:blank); then
   echo "GNOME Web cannot run on this machine, so there is no comparison (see the reason above)."

@@ -20,8 +20,11 @@
 
 #include <glib-unix.h>
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -124,6 +127,38 @@ void askForAccessibilityBus()
         },
         nullptr);
     g_object_unref(bus);
+}
+
+// The WebKitGTK engine is a module of its own (quillscope-webkitgtk.so),
+// opened after the window's first frame and before the app's queued launch
+// work runs (its first screen may make web views; the launch steps before the
+// first frame make none, and a page made before the engine is installed would
+// get WebEngine's scripted stand-in). Loading WebKitGTK and what only it
+// pulls in (JavaScriptCore, libsoup, flite, ...) is about two thirds of what
+// the dynamic loader does for the app (180 of 281 million instructions), all
+// of it before main() when the program links it. Installed, the module is in
+// lib/quillscope beside bin/; in the build tree, where CMake put it.
+std::string webEngineModulePath()
+{
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        auto installed = executable.parent_path().parent_path() / "lib" / "quillscope" / "quillscope-webkitgtk.so";
+        if (std::filesystem::exists(installed, error))
+            return installed.string();
+    }
+    return QUILLSCOPE_WEBKITGTK_MODULE;
+}
+
+void installWebEngine(const WebKitGTKEngineOptions& options)
+{
+    auto path = webEngineModulePath();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        Foundation::fatalError("DesktopHost: cannot open the web engine: " + std::string(dlerror()));
+    using Install = bool (*)(const WebKitGTKEngineOptions*);
+    auto install = reinterpret_cast<Install>(dlsym(module, "quillscope_install_webkitgtk_engine"));
+    QS_CHECK(install && install(&options), "DesktopHost: the WebKitGTK engine could not start");
 }
 
 Foundation::Value rectValue(const UIKit::CGRect& rect)
@@ -351,9 +386,8 @@ int DesktopHost::run(UIKit::UIApplication& application)
         engineOptions.hardwareAcceleration = WebKitGTKEngineOptions::HardwareAcceleration::off;
     if (std::getenv("QUILLSCOPE_WEBKIT_CONSOLE"))
         engineOptions.consoleMessages = WebKitGTKEngineOptions::ConsoleMessages::printed;
-    auto engine = WebKitGTKEngine::install(engineOptions);
-    QS_CHECK(bool(engine), "DesktopHost: the WebKitGTK engine could not start");
-    m_engine = engine.value();
+    // GTK, the web engine and the app share GLib's main loop.
+    Foundation::RunLoop::main().attachToGLibMainContext();
     watchSignals();
 
     // The screen is the window's content: no notch, no home indicator.
@@ -370,6 +404,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     launch(application);
     gtk_window_present(m_window);
     paintFirstFrame();
+    installWebEngine(engineOptions);
     // Videos (onboarding's first) need GStreamer, whose set-up scans every
     // plug-in on a first launch (about a second of work, in a helper process
     // too). It starts after the first frame, on a thread of its own: started
@@ -378,7 +413,7 @@ int DesktopHost::run(UIKit::UIApplication& application)
     AVFoundation::VideoPipeline::prepareInBackground();
     showIcon();
 
-    if (m_options.automation == UIKit::AutomationInput::StandardInput)
+    if (m_options.readsAutomation(UIKit::AutomationInput::None))
         m_channel->startReading(0, [this] { requestQuit(0); });
 
     auto& loop = Foundation::RunLoop::main();

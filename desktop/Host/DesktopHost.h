@@ -4,19 +4,23 @@
 // `quillscope` picks this host when a display is there (X11 or Wayland) and
 // --headless is not given; when GTK cannot open the display, the factory
 // answers nothing and the app runs headless instead. The host:
-//  - installs the WebKitGTK engine (persistent storage below the app's data
-//    and cache directories) and drives the main run loop from GLib's main
-//    context, so GTK, WebKit and the app share one loop;
+//  - drives the main run loop from GLib's main context, so GTK, WebKit and
+//    the app share one loop, and installs the WebKitGTK engine (persistent
+//    storage below the app's data and cache directories), opened as a module
+//    after the window's first frame;
 //  - opens one window with the app's id and name (default 390 x 844 points,
 //    at least 360 x 640, resizable) whose content is a HostView showing the
 //    key UIWindow; UIScreen's bounds follow the window's size and its scale
 //    follows the monitor's scale factor;
 //  - routes pointer and keys through HostInput (UIKit's one input path);
-//  - offers the same automation commands as the headless host on standard
-//    input (HostAutomationLoop.h, HostAutomationInput.h), plus "frames" (what the window has drawn so far: frames, repaints,
-//    repainted pixels and the last repainted areas).
+//  - with --automation, offers the same automation commands as the headless
+//    host on standard input (HostAutomationLoop.h, HostAutomationInput.h),
+//    plus "frames" (what the window has drawn so far: frames, repaints,
+//    repainted pixels and the last repainted areas). Without it standard
+//    input is never read: the window stays whatever it is (a launcher's
+//    /dev/null, the terminal of a shell that started the app in the background).
 // Closing the window ends editing and then the app, as "quit", the end of
-// standard input, SIGINT and SIGTERM do.
+// standard input (with --automation), SIGINT and SIGTERM do.
 //
 // Main thread only.
 #pragma once
@@ -32,8 +36,6 @@
 #include <memory>
 
 namespace Desktop {
-
-class WebKitGTKEngine;
 
 class DesktopHost final : public UIKit::HostPort, private HostView::Client {
 public:
@@ -68,7 +70,6 @@ private:
 
     UIKit::HostOptions m_options;
     std::shared_ptr<UIKit::AutomationChannel> m_channel;
-    std::shared_ptr<WebKitGTKEngine> m_engine;
     GtkApplication* m_application { nullptr };
     GtkWindow* m_window { nullptr };
     std::unique_ptr<HostView> m_view;

@@ -100,7 +100,7 @@ struct EvaluationContext {
     WebKit::JavaScriptCompletion completion;
 };
 
-class WebKitGTKPage final : public WebKit::WebEnginePage {
+class WebKitGTKPage final : public WebKit::WebEnginePage, public WebKitGTKPageAccess {
 public:
     WebKitGTKPage(WebKitNetworkSession* session, const WebKitGTKEngineOptions& options, std::weak_ptr<WebKit::WebEnginePageClient> client)
         : m_client(std::move(client))
@@ -150,6 +150,7 @@ public:
     }
 
     GtkWidget* widget() const { return m_view.get(); }
+    GtkWidget* gtkWidget() const override { return widget(); }
     WebKitWebView* webView() const { return WEBKIT_WEB_VIEW(m_view.get()); }
 
     void applyMediaSettings(const WebKit::WebEngineMediaSettings& media) override
@@ -276,7 +277,9 @@ public:
         webkit_web_view_set_background_color(webView(), &rgba);
     }
 
-    void terminateContentProcess() { webkit_web_view_terminate_web_process(webView()); }
+    void terminateContentProcess() override { webkit_web_view_terminate_web_process(webView()); }
+    void requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)>) override;
+    void exitFullscreen() override;
 
 private:
     std::shared_ptr<WebKit::WebEnginePageClient> client() const { return m_client.lock(); }
@@ -476,16 +479,9 @@ std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr
     return std::make_unique<WebKitGTKPage>(m_private->networkSession(m_options.storage), m_options, std::move(client));
 }
 
-GtkWidget* WebKitGTKEngine::widget(WebKit::WebEnginePage& page)
+void WebKitGTKPage::requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)> completion)
 {
-    auto* gtkPage = dynamic_cast<WebKitGTKPage*>(&page);
-    QS_CHECK(gtkPage, "WebKitGTKEngine::widget: not a WebKitGTK page");
-    return gtkPage->widget();
-}
-
-void WebKitGTKEngine::requestPresentationFullscreen(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
-{
-    evaluateInHostWorld(WEBKIT_WEB_VIEW(widget(page)), s_enterPresentationFullscreen, [completion = std::move(completion)](JSCValue* value) {
+    evaluateInHostWorld(webView(), s_enterPresentationFullscreen, [completion = std::move(completion)](JSCValue* value) {
         if (!completion)
             return;
         if (!value || !jsc_value_is_array(value)) {
@@ -502,16 +498,14 @@ void WebKitGTKEngine::requestPresentationFullscreen(WebKit::WebEnginePage& page,
     });
 }
 
-void WebKitGTKEngine::exitFullscreen(WebKit::WebEnginePage& page)
+void WebKitGTKPage::exitFullscreen()
 {
-    evaluateInHostWorld(WEBKIT_WEB_VIEW(widget(page)), s_exitFullscreen, nullptr);
-}
-
-void WebKitGTKEngine::terminateContentProcess(WebKit::WebEnginePage& page)
-{
-    auto* gtkPage = dynamic_cast<WebKitGTKPage*>(&page);
-    QS_CHECK(gtkPage, "WebKitGTKEngine::terminateContentProcess: not a WebKitGTK page");
-    gtkPage->terminateContentProcess();
+    evaluateInHostWorld(webView(), s_exitFullscreen, nullptr);
 }
 
 } // namespace Desktop
+
+bool quillscope_install_webkitgtk_engine(const Desktop::WebKitGTKEngineOptions* options)
+{
+    return options && Desktop::WebKitGTKEngine::install(*options).ok();
+}

@@ -23,6 +23,7 @@
 // turns it off (see tests/desktop/README.md for what works on our CI).
 #pragma once
 
+#include "Foundation/Check.h"
 #include "Foundation/Error.h"
 #include "WebKit/WebEngine.h"
 
@@ -45,6 +46,21 @@ struct WebKitGTKEngineOptions {
     enum class ConsoleMessages { hidden, printed } consoleMessages { ConsoleMessages::hidden };
 };
 
+// What the desktop host asks of a page the engine made. The host reaches it
+// through WebKitGTKEngine's static members below, which are defined here: the
+// app opens the engine as a module after its window's first frame
+// (DesktopHost), so the host itself links nothing of WebKitGTK.
+class WebKitGTKPageAccess {
+public:
+    virtual GtkWidget* gtkWidget() const = 0;
+    virtual void terminateContentProcess() = 0;
+    virtual void requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)>) = 0;
+    virtual void exitFullscreen() = 0;
+
+protected:
+    virtual ~WebKitGTKPageAccess() = default;
+};
+
 class WebKitGTKEngine final : public WebKit::WebEngine {
 public:
     // Fails when GTK cannot open a display.
@@ -56,9 +72,9 @@ public:
     std::unique_ptr<WebKit::WebEnginePage> createPage(std::weak_ptr<WebKit::WebEnginePageClient>) override;
 
     // The GTK widget of a page made by this engine, for the window that shows it.
-    static GtkWidget* widget(WebKit::WebEnginePage&);
+    static GtkWidget* widget(WebKit::WebEnginePage& page) { return access(page).gtkWidget(); }
     // Ends the page's web content process (for tests of a crashed page).
-    static void terminateContentProcess(WebKit::WebEnginePage&);
+    static void terminateContentProcess(WebKit::WebEnginePage& page) { access(page).terminateContentProcess(); }
 
     // Page video in picture-in-picture: makes the video of the page's last
     // picture-in-picture request (webkitSetPresentationMode or
@@ -67,12 +83,22 @@ public:
     // (0 x 0 before its metadata), or nullopt when the video is gone. The
     // web view's enter-fullscreen signal follows; its answer decides what
     // happens to the window. exitFullscreen() leaves fullscreen again.
-    static void requestPresentationFullscreen(WebKit::WebEnginePage&, std::function<void(std::optional<std::pair<int, int>>)>);
-    static void exitFullscreen(WebKit::WebEnginePage&);
+    static void requestPresentationFullscreen(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
+    {
+        access(page).requestPresentationFullscreen(std::move(completion));
+    }
+    static void exitFullscreen(WebKit::WebEnginePage& page) { access(page).exitFullscreen(); }
 
     const WebKitGTKEngineOptions& options() const { return m_options; }
 
 private:
+    static WebKitGTKPageAccess& access(WebKit::WebEnginePage& page)
+    {
+        auto* gtkPage = dynamic_cast<WebKitGTKPageAccess*>(&page);
+        QS_CHECK(gtkPage, "WebKitGTKEngine: not a WebKitGTK page");
+        return *gtkPage;
+    }
+
     explicit WebKitGTKEngine(WebKitGTKEngineOptions);
     struct Private;
     WebKitGTKEngineOptions m_options;
@@ -80,3 +106,7 @@ private:
 };
 
 } // namespace Desktop
+
+// The module's entry (quillscope-webkitgtk.so): installs the engine as
+// WebKitGTKEngine::install() does; false when it cannot start.
+extern "C" bool quillscope_install_webkitgtk_engine(const Desktop::WebKitGTKEngineOptions*);

@@ -98,7 +98,7 @@ int HeadlessHost::run(UIApplication& application)
 
     launch(application);
 
-    if (m_options.automation == AutomationInput::StandardInput) {
+    if (m_options.readsAutomation(AutomationInput::StandardInput)) {
         m_channel->startReading(0, [this] { requestQuit(0); });
     }
 

@@ -7,12 +7,13 @@
 // when the automation channel's "run" command says so.
 //
 // Standard input is the automation channel (HostAutomationChannel.h) unless
-// --no-automation is given; its commands here are "dump" (the key window's
-// tree), "run" {"seconds": N}, "quit" and the input commands that every host
-// offers (HostAutomationInput.h: tap, longPress, type, key, scroll,
-// screenshot). More commands plug in through automation().registerCommand(). The end of standard input, "quit", SIGINT
-// and SIGTERM end the app: the delegate hears applicationWillTerminate and
-// run() returns 0.
+// --no-automation is given (the window reads it only with --automation); its
+// commands here are "dump" (the key window's tree), "run" {"seconds": N},
+// "quit" and the input commands that every host offers (HostAutomationInput.h:
+// tap, longPress, type, key, scroll, screenshot). More commands plug in
+// through automation().registerCommand(). The end of standard input, "quit",
+// SIGINT and SIGTERM end the app: the delegate hears applicationWillTerminate
+// and run() returns 0.
 //
 // Main thread only. Nothing is drawn but a screenshot asked for.
 #pragma once

@@ -26,6 +26,8 @@ HostOptions HostOptions::parse(int argc, char** argv)
         } else if (argument == "--virtual-clock") {
             options.kind = HostKind::Headless;
             options.clock = Foundation::ClockKind::Virtual;
+        } else if (argument == "--automation") {
+            options.automation = AutomationInput::StandardInput;
         } else if (argument == "--no-automation") {
             options.automation = AutomationInput::None;
         } else if (argument == "--help" || argument == "-h") {
@@ -46,10 +48,12 @@ const char* HostOptions::usage()
            "A web browser built around picture-in-picture.\n"
            "\n"
            "Opens the app's window when a display is there; runs headless otherwise.\n"
-           "Standard input is an automation channel: one JSON request per line.\n"
+           "Headless, standard input is an automation channel (one JSON request per\n"
+           "line); the window reads it only with --automation.\n"
            "\n"
            "  --headless        run without a window, even on a display\n"
            "  --virtual-clock   run headless on a virtual clock that moves only when told to\n"
+           "  --automation      read automation requests from standard input, also in the window\n"
            "  --no-automation   do not read automation requests from standard input\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n";

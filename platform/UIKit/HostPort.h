@@ -22,20 +22,32 @@ namespace UIKit {
 class UIApplication;
 
 enum class HostKind { Automatic, Headless };
-enum class AutomationInput { StandardInput, None };
+// Where automation requests come from. By default the headless host reads
+// them from standard input (it exists for tools and tests) and the window
+// reads nothing: a desktop app keeps its window whatever its standard input
+// is (a launcher's /dev/null, a terminal it was started from in the
+// background), so the window reads it only when asked for.
+enum class AutomationInput { HostDefault, StandardInput, None };
 
 struct HostOptions {
     HostKind kind { HostKind::Automatic };
     Foundation::ClockKind clock { Foundation::ClockKind::Real };
-    AutomationInput automation { AutomationInput::StandardInput };
+    AutomationInput automation { AutomationInput::HostDefault };
     std::vector<std::string> arguments;   // the ones no host option took
     enum class Query { None, Help, Version } query { Query::None };
 
-    // --headless, --virtual-clock (implies headless), --no-automation,
-    // --help and --version (answered by UIApplicationMain before any host starts).
+    // --headless, --virtual-clock (implies headless), --automation and
+    // --no-automation (the later one counts), --help and --version (answered
+    // by UIApplicationMain before any host starts).
     static HostOptions parse(int argc, char** argv);
     // What --help prints.
     static const char* usage();
+    // Whether the host reads automation requests from standard input;
+    // `byDefault` is the host's own choice when neither option was given.
+    bool readsAutomation(AutomationInput byDefault) const
+    {
+        return (automation == AutomationInput::HostDefault ? byDefault : automation) == AutomationInput::StandardInput;
+    }
 };
 
 class HostPort {

@@ -1,6 +1,7 @@
 // AppProcess: the built quillscope binary as a child process, for end-to-end
 // tests, stress tests and benchmarks. Standard input and output are pipes (the automation
-// channel); standard error is collected too. The child inherits the
+// channel, which launch() asks for: the window reads it only with
+// --automation); standard error is collected too. The child inherits the
 // environment, so QUILLSCOPE_HOME and QUILLSCOPE_RESOURCES pass through.
 //
 // Header-only so that benchmarks can use it without a library of their own.
@@ -32,8 +33,20 @@ public:
     static constexpr std::string_view marker = "@@quillscope-automation ";
     using Clock = std::chrono::steady_clock;
 
-    // Starts `binary` with the arguments; nullptr when it cannot be started.
+    // Starts `binary` with the automation channel asked for and the
+    // arguments; nullptr when it cannot be started. --automation goes first,
+    // so that a --no-automation among the arguments still turns it off.
     static std::unique_ptr<AppProcess> launch(const std::string& binary, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& unsetEnvironment = {})
+    {
+        std::vector<std::string> withAutomation { "--automation" };
+        withAutomation.insert(withAutomation.end(), arguments.begin(), arguments.end());
+        return launchExactly(binary, withAutomation, unsetEnvironment);
+    }
+
+    // Starts `binary` with exactly these arguments, as a user's command or a
+    // launcher does.
+    static std::unique_ptr<AppProcess> launchExactly(const std::string& binary, const std::vector<std::string>& arguments,
         const std::vector<std::string>& unsetEnvironment = {})
     {
         int in[2], out[2], err[2];
@@ -179,7 +192,14 @@ public:
         }
     }
 
-    void signal(int number) { kill(m_pid, number); }
+    // Signals the app while it runs; nothing once its end has been waited
+    // for (kill() with the id -1 that stands for "ended" would signal every
+    // process the user owns).
+    void signal(int number)
+    {
+        if (m_pid > 0)
+            kill(m_pid, number);
+    }
     pid_t pid() const { return m_pid; }
 
     // Standard-output lines so far (automation answers included).

@@ -1,6 +1,6 @@
 // The launcher entry installed with the app: a valid desktop entry whose
-// icon exists in the app's resources and whose command keeps the app alive
-// without a terminal (no automation channel on an empty standard input).
+// icon exists in the app's resources and whose command is the app as a user
+// starts it (the window never reads standard input unless asked to).
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(DesktopEntryTest, NamesTheAppItsIconAndACommandForLaunchers)
     ASSERT_TRUE(g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) << path;
     EXPECT_EQ(entry(file, G_KEY_FILE_DESKTOP_KEY_TYPE), "Application");
     EXPECT_EQ(entry(file, G_KEY_FILE_DESKTOP_KEY_NAME), "Quillscope");
-    EXPECT_EQ(entry(file, G_KEY_FILE_DESKTOP_KEY_EXEC), "quillscope --no-automation");
+    EXPECT_EQ(entry(file, G_KEY_FILE_DESKTOP_KEY_EXEC), "quillscope");
     EXPECT_EQ(entry(file, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS), "org.quillscope.Quillscope");
     auto icon = entry(file, G_KEY_FILE_DESKTOP_KEY_ICON);
     g_key_file_free(file);

@@ -47,14 +47,6 @@ protected:
         return webView;
     }
 
-    // The colour the X server shows at a point of the window, as "#RRGGBB".
-    static std::string screenColor(double x, double y)
-    {
-        auto text = shell("import -window root -crop 1x1+" + std::to_string(int(x)) + "+" + std::to_string(int(y))
-            + " -depth 8 -format '#%[hex:u]' info:- 2>/dev/null");
-        return text.substr(0, 7);
-    }
-
     // The darkest grey level (0 black ... 1 white) the X server shows in an area of the window.
     static double darkestShade(double x, double y, double width, double height)
     {

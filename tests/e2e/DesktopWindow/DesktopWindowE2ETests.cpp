@@ -95,6 +95,38 @@ TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
     EXPECT_NE(hints.find("minimum size: 360 by 640"), std::string::npos) << hints;
 }
 
+TEST_F(DesktopWindowTest, AsAUserStartsItTheWindowStaysWhateverItsStandardInputUntilTold)
+{
+    // A launcher's or a script's standard input: at its end from the start.
+    skipOnboarding();
+    auto app = AppProcess::launchExactly(QUILLSCOPE_BINARY, {});
+    ASSERT_TRUE(app);
+    app->closeInput();
+    // The launch work (and with it this line) runs after the first frame,
+    // when a window that reads standard input would have met its end.
+    ASSERT_TRUE(app->waitForRemoteValues(60)) << app->standardError();
+    auto id = windowId(*app);
+    ASSERT_FALSE(id.empty()) << app->standardError();
+    // Still running its loop: made wider, the window draws its new part.
+    shell("xdotool windowsize --sync " + id + " 600 900");
+    auto deadline = AppProcess::Clock::now() + std::chrono::seconds(30);
+    bool drawn = false;
+    while (!drawn && AppProcess::Clock::now() < deadline)
+        drawn = screenColor(590, 450) != "#000000";
+    EXPECT_TRUE(drawn) << app->standardError();
+    ASSERT_EQ(app->waitForExit(0), -1) << "the app ended by itself: " << app->standardError();
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(20), 0) << app->standardError();
+}
+
+TEST_F(DesktopWindowTest, WithAutomationTheEndOfStandardInputEndsTheWindow)
+{
+    auto app = launchStillWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    app->closeInput();
+    EXPECT_EQ(app->waitForExit(20), 0) << app->standardError();
+}
+
 TEST_F(DesktopWindowTest, HeadlessStaysHeadlessOnADisplay)
 {
     auto app = launchWindow({ "--headless" });
@@ -114,7 +146,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutStartingTheApp)
 {
     for (const char* option : { "--help", "--version" }) {
         SCOPED_TRACE(option);
-        auto app = AppProcess::launch(QUILLSCOPE_BINARY, { option });
+        auto app = AppProcess::launchExactly(QUILLSCOPE_BINARY, { option });
         ASSERT_TRUE(app);
         EXPECT_EQ(app->waitForExit(20), 0);
         ASSERT_FALSE(app->lines().empty());
@@ -123,7 +155,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutStartingTheApp)
             std::string all;
             for (auto& line : app->lines())
                 all += line + "\n";
-            for (const char* documented : { "--headless", "--virtual-clock", "--no-automation", "--version" })
+            for (const char* documented : { "--headless", "--virtual-clock", "--automation", "--no-automation", "--version" })
                 EXPECT_NE(all.find(documented), std::string::npos) << documented;
         } else {
             EXPECT_EQ(app->lines().front(), "Quillscope 1.0 (build 1)");

@@ -48,6 +48,7 @@ protected:
         std::signal(SIGPIPE, SIG_IGN);
     }
 
+    // The window with its automation channel (--automation) on the process's pipes.
     std::unique_ptr<AppProcess> launchWindow(std::vector<std::string> arguments = {})
     {
         auto app = AppProcess::launch(QUILLSCOPE_BINARY, arguments);
@@ -55,11 +56,17 @@ protected:
         return app;
     }
 
-    // A launch that stays on the still splash: no onboarding (its pages play video).
-    std::unique_ptr<AppProcess> launchStillWindow()
+    // The next launch skips onboarding (its pages play video).
+    void skipOnboarding()
     {
         std::filesystem::create_directories(home() / "config");
         std::ofstream(home() / "config" / "remote-config.json") << R"({"onboarding_enabled": false})";
+    }
+
+    // A launch that stays on the still splash: no onboarding.
+    std::unique_ptr<AppProcess> launchStillWindow()
+    {
+        skipOnboarding();
         return launchWindow();
     }
 
@@ -116,6 +123,14 @@ protected:
             auto found = view.find(name);
             return found != view.end() && found->second == Foundation::Value(value);
         };
+    }
+
+    // The colour the X server shows at a point of the window, as "#RRGGBB".
+    static std::string screenColor(double x, double y)
+    {
+        auto text = shell("import -window root -crop 1x1+" + std::to_string(int(x)) + "+" + std::to_string(int(y))
+            + " -depth 8 -format '#%[hex:u]' info:- 2>/dev/null");
+        return text.substr(0, 7);
     }
 
     // Runs the app's loop in short steps until `done` holds (real time).

@@ -133,7 +133,35 @@ TEST(HostOptionsTest, TheCommandLineChoosesTheHostAndTheClock)
     auto plain = HostOptions::parse(1, argv);
     EXPECT_EQ(plain.kind, HostKind::Automatic);
     EXPECT_EQ(plain.clock, Foundation::ClockKind::Real);
-    EXPECT_EQ(plain.automation, AutomationInput::StandardInput);
+    EXPECT_EQ(plain.automation, AutomationInput::HostDefault);
+}
+
+TEST(HostOptionsTest, TheWindowReadsStandardInputOnlyWhenAskedAndTheLaterOptionCounts)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool headlessReads, windowReads;
+    };
+    const Case cases[] = {
+        { {}, true, false },
+        { { "--automation" }, true, true },
+        { { "--no-automation" }, false, false },
+        { { "--automation", "--no-automation" }, false, false },
+        { { "--no-automation", "--automation" }, true, true },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words { "quillscope" };
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        auto options = HostOptions::parse(int(words.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(options.readsAutomation(AutomationInput::StandardInput), c.headlessReads);
+        EXPECT_EQ(options.readsAutomation(AutomationInput::None), c.windowReads);
+        EXPECT_TRUE(options.arguments.empty());
+    }
 }
 
 } // namespace
