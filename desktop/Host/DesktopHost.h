@@ -16,13 +16,16 @@
 //    input (HostAutomationLoop.h, HostAutomationInput.h), plus "frames" (what the window has drawn so far: frames, repaints,
 //    repainted pixels and the last repainted areas).
 // Closing the window ends editing and then the app, as "quit", the end of
-// standard input, SIGINT and SIGTERM do.
+// standard input, SIGINT and SIGTERM do. One window per data folder: a
+// second launch on the same folder brings the first window forward and
+// ends at once (SingleInstance.h).
 //
 // Main thread only.
 #pragma once
 
 #include "Host/HostInput.h"
 #include "Host/HostView.h"
+#include "Host/SingleInstance.h"
 #include "UIKit/HostAutomationChannel.h"
 #include "UIKit/HostPort.h"
 #include "Foundation/Time.h"
@@ -67,6 +70,7 @@ private:
     void hostViewDidResize(UIKit::CGSize, int scale) override;
 
     UIKit::HostOptions m_options;
+    std::unique_ptr<SingleInstance> m_instance;
     std::shared_ptr<UIKit::AutomationChannel> m_channel;
     std::shared_ptr<WebKitGTKEngine> m_engine;
     GtkApplication* m_application { nullptr };
