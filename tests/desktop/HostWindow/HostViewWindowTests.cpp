@@ -326,10 +326,17 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     gint64 now = 1'000'000'000;
     view->setAnimationClock([&] { return now; });
 
-    // The store holds the first page as shown (nothing left to paint).
+    // GTK draws frames when it will; each shows the moment the clock says.
+    // (A picture is taken right after a frame: while a frame is due there is none.)
+    auto nextFrame = [&] {
+        auto frames = view->statistics().frames;
+        return runUntil([&] { return view->statistics().frames > frames; }, 5);
+    };
+    // The first page as shown: what the window holds when the page changes.
     view->update();
+    gtk_widget_queue_draw(view->widget());
+    ASSERT_TRUE(nextFrame());
     int width = 0, height = 0;
-    capture(width, height);
     auto before = capture(width, height);
 
     // Continue: the content renders the next page on a later turn; the window
@@ -343,11 +350,6 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     view->update();
     ASSERT_TRUE(view->isAnimating()) << "the page change fades";
 
-    // GTK draws frames when it will; each shows the moment the clock says.
-    auto nextFrame = [&] {
-        auto frames = view->statistics().frames;
-        return runUntil([&] { return view->statistics().frames > frames; }, 5);
-    };
     ASSERT_TRUE(nextFrame());
     auto start = capture(width, height);
     double fade = SwiftUI::Animation::defaultAnimation().duration.count();
