@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the tab bar's icons, the favourites hint star and the favourite
-tile's placeholder as PNGs.
+"""Draws the tab bar's icons, the favourites hint star, the favourite
+tile's placeholder and the code-built screens' back chevron as PNGs.
 
 Plain Python (zlib only), with the drawing helpers of make_browser_images.py:
     tools/make_shell_images.py [Quillscope/Resources/Images]
 Each image is written at 3x ("<name>@3x.png"). Tab icons come in two states:
 "_off" in the bar's unselected grey, "_on" in its selection blue; the bar
-shows them in these colours as they are (never tinted).
+shows them in these colours as they are (never tinted). "icoBack" is the
+back button of the code-built base controller, drawn in the navigation
+bar's dark tint; it too shows in its own colour.
 """
 import math
 import os
@@ -17,6 +19,7 @@ from make_browser_images import in_star, render, segment_distance, write_png  # 
 
 BLUE = (0x00, 0x75, 0xFF)
 GREY = (0xAB, 0xB1, 0xBB)
+DARK = (0x1C, 0x1C, 0x1E)
 
 
 def rounded_rect(x, y, left, top, right, bottom, radius):
@@ -85,6 +88,10 @@ def main():
     write_png(os.path.join(folder, "i_chevron@3x.png"), 42,
               render(42, lambda x, y: segment_distance(x, y, 0.38, 0.22, 0.65, 0.5) < 0.06
                      or segment_distance(x, y, 0.65, 0.5, 0.38, 0.78) < 0.06, GREY))
+    back = 72  # 24 points at 3x: a chevron pointing left
+    write_png(os.path.join(folder, "icoBack@3x.png"), back,
+              render(back, lambda x, y: segment_distance(x, y, 0.62, 0.2, 0.34, 0.5) < 0.065
+                     or segment_distance(x, y, 0.34, 0.5, 0.62, 0.8) < 0.065, DARK))
 
 
 if __name__ == "__main__":

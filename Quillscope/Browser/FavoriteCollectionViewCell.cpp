@@ -27,6 +27,7 @@ FavoriteCollectionViewCell::~FavoriteCollectionViewCell() = default;
 
 void FavoriteCollectionViewCell::awakeFromNib()
 {
+    UIKit::UICollectionViewCell::awakeFromNib();
     auto press = UIKit::UILongPressGestureRecognizer::create(sharedAs<FavoriteCollectionViewCell>(), UIKit::Selector("longTap:"));
     contentView()->addGestureRecognizer(press);
 }

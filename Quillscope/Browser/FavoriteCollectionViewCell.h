@@ -38,7 +38,7 @@ public:
     std::shared_ptr<FavoriteCellDelegate> delegate;
 
     // Called once by the nib loader.
-    void awakeFromNib();
+    void awakeFromNib() override;
     void longTap(const UIKit::AnyObject& sender);
 
 protected:

@@ -128,13 +128,15 @@ void MainViewController::setupDescriptionLabel()
     required(lFDescription, "lFDescription")->setAttributedText(std::move(text));
 }
 
-void MainViewController::viewWillAppear(UIKit::Animated)
+void MainViewController::viewWillAppear(UIKit::Animated animated)
 {
+    UIViewController::viewWillAppear(animated);
     requireCollection()->reloadData();
 }
 
-void MainViewController::viewDidAppear(UIKit::Animated)
+void MainViewController::viewDidAppear(UIKit::Animated animated)
 {
+    UIViewController::viewDidAppear(animated);
     Analytics::shared().logEvent("home_screen_shown");
 }
 

@@ -40,7 +40,7 @@ public:
         // The loop holds the player weakly: the layer tree owns it.
         std::weak_ptr<AVFoundation::AVPlayer> weakPlayer = player;
         m_loopObserver = Foundation::NotificationCenter::defaultCenter().addObserver(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification,
-            player->currentItem().get(), &Foundation::OperationQueue::main(), [weakPlayer](const Foundation::Notification&) {
+            player->currentItem(), &Foundation::OperationQueue::main(), [weakPlayer](const Foundation::Notification&) {
                 if (auto player = weakPlayer.lock()) {
                     player->seekToTime(CoreMedia::kCMTimeZero);
                     player->play();

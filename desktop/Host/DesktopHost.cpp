@@ -5,6 +5,7 @@
 #include "AVFoundation/VideoPipeline.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Check.h"
+#include "Foundation/Paths.h"
 #include "Foundation/RunLoop.h"
 #include "Services/DesktopMailComposer.h"
 #include "Services/DesktopURLOpener.h"
@@ -23,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -288,7 +290,8 @@ void DesktopHost::openWindow()
     auto identifier = infoText("CFBundleIdentifier", "org.quillscope.Quillscope");
     auto name = infoText("CFBundleDisplayName", "Quillscope");
 
-    // Several copies may run side by side (tests do): no single-instance handover.
+    // The window's application keeps the app's own id (the desktop file's);
+    // the claim on the data folder is SingleInstance's.
     m_application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
     g_application_register(G_APPLICATION(m_application), nullptr, nullptr);
 
@@ -379,6 +382,17 @@ int DesktopHost::run(UIKit::UIApplication& application)
     UIKit::requireMainThread("DesktopHost.run");
     QS_CHECK(Foundation::RunLoop::main().clockKind() == Foundation::ClockKind::Real,
         "DesktopHost: the desktop window runs on the real clock");
+    // Before anything of the app runs: a second copy on this data folder
+    // only brings the first one's window forward.
+    auto dataFolder = Foundation::Paths::dataDirectory();
+    m_instance = SingleInstance::claim(infoText("CFBundleIdentifier", "org.quillscope.Quillscope"), dataFolder, [this] {
+        if (m_window)
+            gtk_window_present(m_window);
+    });
+    if (!m_instance->isPrimary()) {
+        std::fprintf(stderr, "Quillscope is already open on the data folder %s: its window was brought forward\n", dataFolder.c_str());
+        return 0;
+    }
     s_current = this;
 
     WebKitGTKEngineOptions engineOptions;

@@ -20,13 +20,16 @@
 //    input is never read: the window stays whatever it is (a launcher's
 //    /dev/null, the terminal of a shell that started the app in the background).
 // Closing the window ends editing and then the app, as "quit", the end of
-// standard input (with --automation), SIGINT and SIGTERM do.
+// standard input (with --automation), SIGINT and SIGTERM do. One window per
+// data folder: a second launch on the same folder brings the first window
+// forward and ends at once (SingleInstance.h).
 //
 // Main thread only.
 #pragma once
 
 #include "Host/HostInput.h"
 #include "Host/HostView.h"
+#include "Host/SingleInstance.h"
 #include "UIKit/HostAutomationChannel.h"
 #include "UIKit/HostPort.h"
 #include "Foundation/Time.h"
@@ -69,6 +72,7 @@ private:
     void hostViewDidResize(UIKit::CGSize, int scale) override;
 
     UIKit::HostOptions m_options;
+    std::unique_ptr<SingleInstance> m_instance;
     std::shared_ptr<UIKit::AutomationChannel> m_channel;
     GtkApplication* m_application { nullptr };
     GtkWindow* m_window { nullptr };

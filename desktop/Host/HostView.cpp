@@ -101,6 +101,8 @@ HostView::HostView(Client& client)
 
 HostView::~HostView()
 {
+    for (GtkWidget* widget : m_borrowed)
+        g_object_weak_unref(G_OBJECT(widget), &HostView::borrowedWidgetFinalized, this);
     m_animator.reset();
     if (m_widget)
         reinterpret_cast<QuillscopeHostView*>(m_widget)->owner = nullptr;
@@ -155,14 +157,23 @@ void HostView::noticeTransitions(UIKit::UIView& view, const UIKit::CGRect& area)
     auto navigation = std::dynamic_pointer_cast<UIKit::UINavigationController>(view.owningViewController());
     if (!navigation)
         return;
-    NavigationState now { navigation->topViewController().get(), navigation->viewControllers().size() };
-    auto& seen = m_navigation[navigation.get()];
-    bool changed = seen.top && (seen.top != now.top || seen.depth != now.depth);
+    std::erase_if(m_navigation, [](const NavigationState& state) { return state.navigation.expired(); });
+    auto top = navigation->topViewController();
+    auto depth = navigation->viewControllers().size();
+    auto seen = std::find_if(m_navigation.begin(), m_navigation.end(),
+        [&](const NavigationState& state) { return state.navigation.lock() == navigation; });
+    if (seen == m_navigation.end()) {
+        m_navigation.push_back({ navigation, top, depth });
+        return;
+    }
+    // A top that has gone since counts as changed, whoever now lives where it was.
+    bool changed = seen->top.lock() != top || seen->depth != depth;
     if (changed && navigation->isTransitioning()) {
-        auto kind = now.depth < seen.depth ? TransitionAnimator::Kind::pop : TransitionAnimator::Kind::push;
+        auto kind = depth < seen->depth ? TransitionAnimator::Kind::pop : TransitionAnimator::Kind::push;
         m_animator->start(kind, area, m_store.pictureOf(area), UIKit::UINavigationController::transitionDuration.count());
     }
-    seen = now;
+    seen->top = top;
+    seen->depth = depth;
 }
 
 void HostView::setWidgetBorrowed(GtkWidget* widget, bool borrowed)
@@ -170,14 +181,23 @@ void HostView::setWidgetBorrowed(GtkWidget* widget, bool borrowed)
     auto found = std::find(m_borrowed.begin(), m_borrowed.end(), widget);
     if (borrowed && found == m_borrowed.end()) {
         m_borrowed.push_back(widget);
+        // A widget destroyed while it is away (its web view went meanwhile)
+        // leaves the list: its address may be a later web view's widget's.
+        g_object_weak_ref(G_OBJECT(widget), &HostView::borrowedWidgetFinalized, this);
         if (gtk_widget_get_parent(widget) == m_widget)
             gtk_widget_unparent(widget);
         m_placements.erase(widget);
     } else if (!borrowed && found != m_borrowed.end()) {
+        g_object_weak_unref(G_OBJECT(widget), &HostView::borrowedWidgetFinalized, this);
         m_borrowed.erase(found);
     }
     if (m_widget)
         gtk_widget_queue_allocate(m_widget);
+}
+
+void HostView::borrowedWidgetFinalized(gpointer self, GObject* widget)
+{
+    std::erase(static_cast<HostView*>(self)->m_borrowed, reinterpret_cast<GtkWidget*>(widget));
 }
 
 bool HostView::isBorrowed(GtkWidget* widget) const

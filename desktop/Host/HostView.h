@@ -37,6 +37,8 @@
 #include <vector>
 
 namespace UIKit {
+class UINavigationController;
+class UIViewController;
 class UIWindow;
 }
 namespace WebKit {
@@ -76,6 +78,12 @@ public:
     void update();
     const Statistics& statistics() const { return m_statistics; }
     bool isAnimating() const { return m_animator && m_animator->isRunning(); }
+    // Pins the time the window's animations step by (tests; see TransitionAnimator::setClock).
+    void setAnimationClock(TransitionAnimator::Clock clock)
+    {
+        if (m_animator)
+            m_animator->setClock(std::move(clock));
+    }
     // Repaints what update() found changed into the backing store (what a
     // frame does before handing the picture to GTK); for benchmarks.
     void paintPending();
@@ -101,6 +109,7 @@ private:
     void placeWebViews(const std::shared_ptr<UIKit::UIWindow>&);
     void noticeTransitions(UIKit::UIView&, const UIKit::CGRect& area);
     void addDamage(const UIKit::CGRect&);
+    static void borrowedWidgetFinalized(gpointer self, GObject* widget);
 
     Client& m_client;
     GtkWidget* m_widget { nullptr };
@@ -108,14 +117,17 @@ private:
     TiledBackingStore m_store;
     std::unique_ptr<TransitionAnimator> m_animator;
     std::uint64_t m_lastTransitionSerial { 0 };
+    // What each navigation controller showed at the last walk, by weak
+    // reference (a controller's address may be a later one's).
     struct NavigationState {
-        const void* top { nullptr };
+        std::weak_ptr<UIKit::UINavigationController> navigation;
+        std::weak_ptr<UIKit::UIViewController> top;
         std::size_t depth { 0 };
     };
-    std::map<const void*, NavigationState> m_navigation;
+    std::vector<NavigationState> m_navigation;
     cairo_region_t* m_pending { nullptr };
     std::map<GtkWidget*, Placement> m_placements;
-    std::vector<GtkWidget*> m_borrowed;
+    std::vector<GtkWidget*> m_borrowed; // each watched (weak reference) until given back or finalized
     int m_width { 0 }, m_height { 0 }, m_scale { 0 };
     Statistics m_statistics;
 };

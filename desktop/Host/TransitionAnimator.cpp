@@ -64,7 +64,7 @@ void TransitionAnimator::snapshot(GtkSnapshot* snapshot, const CurrentPicture& c
     if (m_animations.empty())
         return;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(m_widget);
-    gint64 now = clock ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
+    gint64 now = m_clock ? m_clock() : clock ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
     for (auto& animation : m_animations) {
         if (animation.startedAt < 0)
             animation.startedAt = now;

@@ -48,6 +48,11 @@ public:
     // How far an animation of `seconds` is, `elapsed` seconds in (0...1, eased in and out).
     static double progress(double elapsed, double seconds);
 
+    // The time animations step by, in microseconds: the frame clock's frame
+    // time unless a clock is set (tests pin it to draw an exact moment).
+    using Clock = std::function<gint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
 private:
     struct Animation {
         Kind kind;
@@ -60,6 +65,7 @@ private:
 
     GtkWidget* m_widget;
     std::vector<Animation> m_animations;
+    Clock m_clock;
     guint m_tick { 0 };
 };
 

@@ -99,8 +99,14 @@ void ViewTreeDamage::visit(UIKit::UIView& view, UIKit::CGPoint origin, UIKit::CG
     look["~order"] = std::int64_t(order);
     look["~layer"] = layerLook(*view.layer());
 
-    Seen seen { painted, Foundation::Value(std::move(look)) };
+    Seen seen { painted, Foundation::Value(std::move(look)), view.weak_from_this() };
     auto previous = m_previous.find(&view);
+    if (previous != m_previous.end() && previous->second.view.expired()) {
+        // A view that died where this one now lives: its area is repainted, and this one is new.
+        if (!previous->second.area.isEmpty())
+            damage.push_back(previous->second.area);
+        previous = m_previous.end();
+    }
     if (previous == m_previous.end()) {
         if (!painted.isEmpty())
             damage.push_back(painted);

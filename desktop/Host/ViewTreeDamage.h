@@ -20,10 +20,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace UIKit {
+class UIResponder;
 class UIView;
 }
 
@@ -44,6 +46,9 @@ private:
     struct Seen {
         UIKit::CGRect area;        // painted, in window points (a shadow too), clipped by clipping ancestors
         Foundation::Value look;    // everything else that shows
+        // The view itself: an entry whose view has died belongs to no later
+        // view given its address.
+        std::weak_ptr<const UIKit::UIResponder> view;
     };
     void visit(UIKit::UIView&, UIKit::CGPoint origin, UIKit::CGRect clip, double alpha, std::size_t order,
         std::vector<UIKit::CGRect>& damage, const Visitor&);

@@ -3,6 +3,8 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/Error.h"
 
+#include <algorithm>
+
 namespace Desktop {
 
 namespace {
@@ -37,6 +39,14 @@ public:
 
     FloatingWindow& window() { return m_window; }
     void close() { m_window.close(); }
+    // Whether this is `controller`'s window: the very object, even after it
+    // has died (an address may be given to a new controller, a weak
+    // reference's owner is not).
+    bool isFor(const std::weak_ptr<const AVKit::AVPictureInPictureController>& controller) const
+    {
+        return !m_controller.owner_before(controller) && !controller.owner_before(m_controller);
+    }
+    bool controllerIsGone() const { return m_controller.expired(); }
 
 private:
     void frameArrived()
@@ -133,20 +143,24 @@ void PictureInPictureWindowHost::start(const std::shared_ptr<AVKit::AVPictureInP
         });
         return;
     }
-    // A window left over from a controller that went away is closed first.
-    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        if (it->first == controller.get())
-            it = m_sessions.erase(it);
-        else
-            ++it;
-    }
-    m_sessions.emplace(controller.get(), std::make_unique<Session>(*this, controller));
+    // Windows left over from controllers that went away are closed first:
+    // nothing can stop them any more.
+    std::weak_ptr<const AVKit::AVPictureInPictureController> identity = controller;
+    std::erase_if(m_sessions, [&](const auto& session) { return session->controllerIsGone() || session->isFor(identity); });
+    m_sessions.push_back(std::make_unique<Session>(*this, controller));
+}
+
+PictureInPictureWindowHost::Session* PictureInPictureWindowHost::sessionFor(const AVKit::AVPictureInPictureController& controller) const
+{
+    auto identity = controller.weak_from_this();
+    auto found = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& session) { return session->isFor(identity); });
+    return found == m_sessions.end() ? nullptr : found->get();
 }
 
 void PictureInPictureWindowHost::stop(const std::shared_ptr<AVKit::AVPictureInPictureController>& controller)
 {
-    auto it = m_sessions.find(controller.get());
-    if (it == m_sessions.end()) {
+    auto* session = sessionFor(*controller);
+    if (!session) {
         std::weak_ptr<AVKit::AVPictureInPictureController> weak = controller;
         Foundation::DispatchQueue::main().async([weak] {
             if (auto controller = weak.lock())
@@ -154,19 +168,19 @@ void PictureInPictureWindowHost::stop(const std::shared_ptr<AVKit::AVPictureInPi
         });
         return;
     }
-    it->second->close();
+    session->close();
 }
 
 FloatingWindow* PictureInPictureWindowHost::windowFor(const AVKit::AVPictureInPictureController& controller) const
 {
-    auto it = m_sessions.find(&controller);
-    return it == m_sessions.end() ? nullptr : &it->second->window();
+    auto* session = sessionFor(controller);
+    return session ? &session->window() : nullptr;
 }
 
 std::vector<FloatingWindow*> PictureInPictureWindowHost::windows() const
 {
     std::vector<FloatingWindow*> windows;
-    for (const auto& [controller, session] : m_sessions)
+    for (const auto& session : m_sessions)
         windows.push_back(&session->window());
     return windows;
 }
@@ -174,9 +188,9 @@ std::vector<FloatingWindow*> PictureInPictureWindowHost::windows() const
 void PictureInPictureWindowHost::sessionEnded(Session& session)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
-        if (it->second.get() == &session) {
+        if (it->get() == &session) {
             // Destroyed on the next turn: the window's own signal is still running.
-            auto owned = std::shared_ptr<Session>(std::move(it->second));
+            auto owned = std::shared_ptr<Session>(std::move(*it));
             m_sessions.erase(it);
             Foundation::DispatchQueue::main().async([owned] { });
             return;

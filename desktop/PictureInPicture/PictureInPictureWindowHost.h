@@ -14,7 +14,8 @@
 //
 // PiP is supported on the desktop; it becomes possible for a controller one
 // turn after it is made when a display is open, and a start without a display
-// fails. One window per controller. Main thread only; the host holds its
+// fails. One window per controller; a window whose controller has gone is
+// closed when the next one starts. Main thread only; the host holds its
 // controllers weakly.
 #pragma once
 
@@ -22,7 +23,6 @@
 #include "PictureInPicture/FloatingWindow.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -52,8 +52,10 @@ private:
     PictureInPictureWindowHost() = default;
     class Session;
     void sessionEnded(Session&);
+    Session* sessionFor(const AVKit::AVPictureInPictureController&) const;
 
-    std::map<const AVKit::AVPictureInPictureController*, std::unique_ptr<Session>> m_sessions;
+    // Each session knows its controller weakly; never keyed by address.
+    std::vector<std::unique_ptr<Session>> m_sessions;
     std::function<void()> m_backToApp;
 };
 

@@ -23,13 +23,15 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string name, const void* object, OperationQueue* queue, Block block)
+NotificationCenter::ObserverToken NotificationCenter::add(std::string name, std::weak_ptr<const void> object, bool filtered,
+    OperationQueue* queue, Block block)
 {
-    auto token = std::make_shared<int>(0);
     std::lock_guard lock(m_mutex);
-    m_observers.emplace(token.get(), Observer { std::move(name), object, queue, std::make_shared<Block>(std::move(block)) });
-    m_order.push_back(token.get());
-    return token;
+    // Observations of objects that are gone can never be delivered again.
+    std::erase_if(m_observers, [](const Observer& observer) { return observer.filtered && observer.object.expired(); });
+    auto id = m_nextID++;
+    m_observers.push_back(Observer { id, std::move(name), std::move(object), filtered, queue, std::make_shared<Block>(std::move(block)) });
+    return std::make_shared<const NotificationObservation>(NotificationObservation { id });
 }
 
 void NotificationCenter::removeObserver(const ObserverToken& token)
@@ -37,8 +39,13 @@ void NotificationCenter::removeObserver(const ObserverToken& token)
     if (!token)
         return;
     std::lock_guard lock(m_mutex);
-    m_observers.erase(token.get());
-    std::erase(m_order, token.get());
+    std::erase_if(m_observers, [&](const Observer& observer) { return observer.id == token->id; });
+}
+
+std::size_t NotificationCenter::observationCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_observers.size();
 }
 
 void NotificationCenter::post(const std::string& name, std::any object, std::map<std::string, std::any> userInfo)
@@ -46,14 +53,22 @@ void NotificationCenter::post(const std::string& name, std::any object, std::map
     post(name, std::move(object), std::move(userInfo), nullptr);
 }
 
-void NotificationCenter::post(const std::string& name, std::any object, std::map<std::string, std::any> userInfo, const void* identity)
+void NotificationCenter::post(const std::string& name, std::any object, std::map<std::string, std::any> userInfo,
+    const std::shared_ptr<const void>& identity)
 {
+    auto sameObject = [&](const Observer& observer) {
+        if (!observer.filtered)
+            return true;
+        // An expired filter matches nothing: its object is gone, whatever
+        // now lives at its address.
+        auto observed = observer.object.lock();
+        return observed && identity && !observed.owner_before(identity) && !identity.owner_before(observed);
+    };
     std::vector<Observer> matching;
     {
         std::lock_guard lock(m_mutex);
-        for (auto* key : m_order) {
-            auto& observer = m_observers.at(key);
-            if (observer.name == name && (!observer.object || observer.object == identity))
+        for (const auto& observer : m_observers) {
+            if (observer.name == name && sameObject(observer))
                 matching.push_back(observer);
         }
     }

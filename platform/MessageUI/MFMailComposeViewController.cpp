@@ -30,8 +30,9 @@ bool MFMailComposeViewController::canSendMail()
     return MailComposerPort::current().canSendMail();
 }
 
-void MFMailComposeViewController::viewDidAppear(UIKit::Animated)
+void MFMailComposeViewController::viewDidAppear(UIKit::Animated animated)
 {
+    UIKit::UIViewController::viewDidAppear(animated);
     if (m_handedOver)
         return;
     m_handedOver = true;

@@ -1,9 +1,12 @@
 #include "SwiftUI/Animation.h"
 
+#include <utility>
+
 namespace SwiftUI {
 
 namespace {
 thread_local std::optional<Animation> animationInProgress;
+thread_local std::size_t removalsInProgress = 0;
 }
 
 void withAnimation(const Animation& animation, const std::function<void()>& body)
@@ -20,6 +23,7 @@ std::optional<Animation> currentAnimation()
 
 Transaction::Transaction(std::optional<Animation> animation)
     : m_previous(animationInProgress)
+    , m_previousRemovals(std::exchange(removalsInProgress, 0))
 {
     animationInProgress = animation;
 }
@@ -27,6 +31,17 @@ Transaction::Transaction(std::optional<Animation> animation)
 Transaction::~Transaction()
 {
     animationInProgress = m_previous;
+    removalsInProgress = m_previousRemovals;
+}
+
+std::size_t Transaction::animatedRemovals() const
+{
+    return removalsInProgress;
+}
+
+void noteAnimatedRemoval()
+{
+    ++removalsInProgress;
 }
 
 } // namespace SwiftUI

@@ -7,13 +7,17 @@
 // that go (a new identity, a different kind of view) fade out over the
 // duration and only then leave the tree (the opacity transition); new ones
 // are in place at once. As with UIKit animations here, nothing is
-// interpolated in between.
+// interpolated in between; a render that retired views so records a
+// cross-dissolve transition on its hosting view (UIView::transition), which
+// the hosts draw from the picture before the render to the one after: the
+// old and the new views cross-fade on screen.
 //
 // Main thread only.
 #pragma once
 
 #include "Foundation/Time.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -40,8 +44,15 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // Views that left with the opacity transition during this transaction.
+    std::size_t animatedRemovals() const;
+
 private:
     std::optional<Animation> m_previous;
+    std::size_t m_previousRemovals { 0 };
 };
+
+// Counts a view leaving with the opacity transition (updateHostedChildren).
+void noteAnimatedRemoval();
 
 } // namespace SwiftUI

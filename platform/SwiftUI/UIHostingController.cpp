@@ -41,6 +41,11 @@ void HostingView::render()
     ++m_renderCount;
     watch(collector.objects());
     setNeedsLayout();
+    // Views replaced under an animation: the old picture fades into the new.
+    if (auto animation = currentAnimation(); animation && transaction.animatedRemovals() > 0) {
+        UIKit::UIView::transition(std::static_pointer_cast<UIKit::UIView>(shared_from_this()), animation->duration,
+            UIKit::UIViewAnimationOptions::transitionCrossDissolve, nullptr, nullptr);
+    }
 }
 
 void HostingView::watch(const std::vector<std::shared_ptr<Combine::ObservableObject>>& objects)

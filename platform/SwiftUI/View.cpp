@@ -299,6 +299,7 @@ void updateHostedChildren(HostedView& container, const std::vector<View>& childr
             return;
         }
         // The opacity transition: the old view fades out, then goes.
+        noteAnimatedRemoval();
         view->setLeaving();
         std::weak_ptr<HostedView> weakView = view;
         UIKit::UIView::animate(animation->duration, [view] { view->setAlpha(0); }, [weakView](bool) {

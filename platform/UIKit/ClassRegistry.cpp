@@ -1,5 +1,7 @@
 #include "UIKit/ClassRegistry.h"
 
+#include "Foundation/Console.h"
+
 #include "Foundation/Check.h"
 
 namespace UIKit {
@@ -197,7 +199,12 @@ void ClassRegistry::awakeFromNib(const AnyObject& object) const
     auto [info, self] = locate(object);
     while (info) {
         if (info->m_awakeFromNib) {
+            UIResponder* responder = object.responder();
+            if (responder)
+                responder->m_awakeFromNibReachedBase = false;
             info->m_awakeFromNib(self);
+            if (responder && !responder->m_awakeFromNibReachedBase)
+                Foundation::systemLog(responder->className() + ".awakeFromNib() did not call the superclass's implementation");
             return;
         }
         if (!info->m_upcast)

@@ -43,8 +43,9 @@ const std::vector<std::vector<Foundation::Value>>& UIActivityViewController::pre
     return shares();
 }
 
-void UIActivityViewController::viewDidAppear(Animated)
+void UIActivityViewController::viewDidAppear(Animated animated)
 {
+    UIViewController::viewDidAppear(animated);
     if (m_recorded)
         return;
     m_recorded = true;

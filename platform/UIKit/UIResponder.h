@@ -14,6 +14,8 @@
 
 namespace UIKit {
 
+class ClassRegistry;
+
 class UIResponder : public std::enable_shared_from_this<UIResponder> {
 public:
     virtual ~UIResponder();
@@ -38,6 +40,11 @@ public:
     bool isFirstResponder() const;
     static std::shared_ptr<UIResponder> currentFirstResponder();
 
+    // Sent by a nib to each object it made, once every object is made and
+    // connected. Overrides call the superclass's first; a nib reports one
+    // that does not to the system log.
+    virtual void awakeFromNib() { m_awakeFromNibReachedBase = true; }
+
     // This object, typed; nullptr when it is not a T.
     template<typename T>
     std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
@@ -46,6 +53,10 @@ public:
 
 protected:
     UIResponder() = default;
+
+private:
+    friend class ClassRegistry;
+    bool m_awakeFromNibReachedBase { false };
 };
 
 // The platform's name of a C++ type: namespaces dropped, template arguments kept.

@@ -150,7 +150,7 @@ void UIViewController::beginAppearanceTransition(Appearance appearance, Animated
         loadViewIfNeeded();
         m_appearanceState = AppearanceState::Appearing;
         m_appearanceAnimated = animated;
-        viewWillAppear(animated);
+        runAppearanceHook("viewWillAppear(_:)", &UIViewController::viewWillAppear, animated);
     } else {
         if (m_appearanceState == AppearanceState::Disappearing || m_appearanceState == AppearanceState::Disappeared)
             return;
@@ -161,13 +161,21 @@ void UIViewController::beginAppearanceTransition(Appearance appearance, Animated
     forwardAppearance([&](UIViewController& child) { child.beginAppearanceTransition(appearance, animated); });
 }
 
+void UIViewController::runAppearanceHook(const char* name, void (UIViewController::*hook)(Animated), Animated animated)
+{
+    m_appearanceHookReachedBase = false;
+    (this->*hook)(animated);
+    if (!m_appearanceHookReachedBase)
+        Foundation::systemLog(className() + "." + name + " did not call the superclass's implementation");
+}
+
 void UIViewController::endAppearanceTransition()
 {
     requireMainThread("UIViewController.endAppearanceTransition");
     auto keep = shared_from_this();
     if (m_appearanceState == AppearanceState::Appearing) {
         m_appearanceState = AppearanceState::Appeared;
-        viewDidAppear(m_appearanceAnimated);
+        runAppearanceHook("viewDidAppear(_:)", &UIViewController::viewDidAppear, m_appearanceAnimated);
     } else if (m_appearanceState == AppearanceState::Disappearing) {
         m_appearanceState = AppearanceState::Disappeared;
         viewDidDisappear(m_appearanceAnimated);

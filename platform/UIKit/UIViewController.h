@@ -61,8 +61,10 @@ public:
     // of the screen's size.
     virtual void loadView();
     virtual void viewDidLoad() { }
-    virtual void viewWillAppear(Animated) { }
-    virtual void viewDidAppear(Animated) { }
+    // Overrides of the two appearance hooks call the superclass's first; one
+    // that does not is reported to the system log when it runs.
+    virtual void viewWillAppear(Animated) { m_appearanceHookReachedBase = true; }
+    virtual void viewDidAppear(Animated) { m_appearanceHookReachedBase = true; }
     virtual void viewWillDisappear(Animated) { }
     virtual void viewDidDisappear(Animated) { }
     virtual void viewWillLayoutSubviews() { }
@@ -148,6 +150,8 @@ private:
     bool m_loadingView { false };
     AppearanceState m_appearanceState { AppearanceState::Disappeared };
     Animated m_appearanceAnimated { Animated::No };
+    bool m_appearanceHookReachedBase { false };
+    void runAppearanceHook(const char* name, void (UIViewController::*hook)(Animated), Animated);
     std::optional<std::string> m_title;
     std::optional<std::string> m_nibName;
     std::weak_ptr<UIViewController> m_parent;

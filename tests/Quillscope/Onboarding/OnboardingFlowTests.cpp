@@ -145,7 +145,15 @@ TEST_F(OnboardingFlowTest, FourContinueTapsWalkThePagesAskForAReviewOnceAndEndIn
     for (auto page : { OnboardingPage::p2, OnboardingPage::p3, OnboardingPage::p4 }) {
         ASSERT_TRUE(tapContinue());
         EXPECT_EQ(model->page.get(), page);
-        advance(0.4); // the cross-fade
+        advance(0);
+        // The old page cross-fades into the new one: a transition the window draws.
+        auto content = onboarding()->contentViewController()->view();
+        auto fade = content->runningTransition();
+        ASSERT_TRUE(fade) << page.title();
+        EXPECT_EQ(UIKit::transitionKind(fade->options), UIKit::UIViewAnimationOptions::transitionCrossDissolve);
+        EXPECT_EQ(fade->duration, SwiftUI::Animation::defaultAnimation().duration);
+        advance(0.4);
+        EXPECT_FALSE(content->runningTransition());
         EXPECT_TRUE(find("text", Value(page.title())));
         EXPECT_EQ(AVFoundation::AVPlayer::liveCount(), 1) << "only the page shown has a player";
         auto video = find("video", Value(Foundation::Bundle::main().path(page.videoName(), "mov")->string()));

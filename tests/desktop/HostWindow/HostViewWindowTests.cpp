@@ -3,6 +3,11 @@
 // tree, surviving its web process.
 #include "Host/HostView.h"
 
+#include "AppBackend/App.h"
+#include "Onboarding/OnboardingViewController.h"
+#include "ScriptedBackendProvider.h"
+#include "SwiftUI/UIHostingController.h"
+#include "UIKit/UIControl.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
@@ -174,6 +179,35 @@ TEST_F(HostViewWindowTest, AWebViewFollowsItsFrameAndHidesOffTheVisibleTree)
     g_object_unref(page);
 }
 
+TEST_F(HostViewWindowTest, AWidgetThatDiesWhileBorrowedLeavesItsPlaceToALaterWebView)
+{
+    // The page's widget is lent (to the picture-in-picture window) and its
+    // web view goes meanwhile: the widget is never given back.
+    settle(0.2);
+    GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    view->setWidgetBorrowed(page, true);
+    ASSERT_TRUE(view->isBorrowed(page));
+    GtkWidget* address = page;
+    g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&page));
+    webView->removeFromSuperview();
+    webView.reset();
+    ASSERT_TRUE(runUntil([&] { view->update(); return page == nullptr; }, 10)) << "the widget is finalized";
+    EXPECT_FALSE(view->isBorrowed(address)) << "a later widget made where it was would never be placed";
+
+    // Later web views, their widgets likely made where the old one was, show.
+    for (int round = 0; round < 3; ++round) {
+        webView = WebKit::WKWebView::create();
+        webView->setFrame(webFrame);
+        window->addSubview(webView);
+        GtkWidget* next = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+        ASSERT_TRUE(runUntil([&] { view->update(); return gtk_widget_get_parent(next) == view->widget(); }, 5)) << "round " << round;
+        EXPECT_FALSE(view->isBorrowed(next));
+        webView->removeFromSuperview();
+        webView.reset();
+        settle(0.1);
+    }
+}
+
 TEST_F(HostViewWindowTest, AnUnchangedWindowRepaintsNothingAndAChangeOnlyItsArea)
 {
     settle(0.5);
@@ -264,6 +298,87 @@ TEST_F(HostViewWindowTest, PushesAndTransitionsAnimateOnTheFrameClockThenTheWind
     auto idle = view->statistics().frames;
     settle(1.0);
     EXPECT_EQ(view->statistics().frames, idle);
+}
+
+std::shared_ptr<UIKit::UIView> viewWithTitle(const std::shared_ptr<UIKit::UIView>& view, const std::string& title)
+{
+    Foundation::Value::Dictionary properties;
+    view->automationProperties(properties);
+    if (auto found = properties.find("title"); found != properties.end() && found->second == Foundation::Value(title))
+        return view;
+    for (const auto& subview : view->subviews()) {
+        if (auto found = viewWithTitle(subview, title))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
+{
+    webView->removeFromSuperview();
+    label->removeFromSuperview();
+    // The second page reads a remote value (whether to ask for a review).
+    AppBackend::App::configure(AppBackend::AppOptions { "quillscope", std::nullopt }, QuillTesting::ScriptedBackendProvider::make());
+    auto onboarding = Quillscope::OnboardingViewController::create();
+    window->setRootViewController(onboarding);
+    settle(0.5);
+    // The window's animations step by this clock: "half-way" is exact.
+    gint64 now = 1'000'000'000;
+    view->setAnimationClock([&] { return now; });
+
+    // GTK draws frames when it will; each shows the moment the clock says.
+    // (A picture is taken right after a frame: while a frame is due there is none.)
+    auto nextFrame = [&] {
+        auto frames = view->statistics().frames;
+        return runUntil([&] { return view->statistics().frames > frames; }, 5);
+    };
+    // The first page as shown: what the window holds when the page changes.
+    view->update();
+    gtk_widget_queue_draw(view->widget());
+    ASSERT_TRUE(nextFrame());
+    int width = 0, height = 0;
+    auto before = capture(width, height);
+
+    // Continue: the content renders the next page on a later turn; the window
+    // looks at it only on its next update.
+    auto content = std::dynamic_pointer_cast<SwiftUI::HostingView>(onboarding->contentViewController()->view());
+    ASSERT_TRUE(content);
+    auto renders = content->renderCount();
+    auto button = std::dynamic_pointer_cast<UIKit::UIControl>(viewWithTitle(window, "CONTINUE"));
+    ASSERT_TRUE(button && button->tap());
+    ASSERT_TRUE(runUntil([&] { return content->renderCount() > renders; }, 5));
+    view->update();
+    ASSERT_TRUE(view->isAnimating()) << "the page change fades";
+
+    ASSERT_TRUE(nextFrame());
+    auto start = capture(width, height);
+    double fade = SwiftUI::Animation::defaultAnimation().duration.count();
+    now += gint64(fade / 2 * 1e6);
+    ASSERT_TRUE(nextFrame());
+    auto middle = capture(width, height);
+    now += gint64(fade * 1e6);
+    ASSERT_TRUE(runUntil([&] { return !view->isAnimating(); }, 5));
+    gtk_widget_queue_draw(view->widget());
+    ASSERT_TRUE(nextFrame());
+    auto after = capture(width, height);
+
+    // Where the pages differ (their texts), half-way is half of each.
+    std::size_t differing = 0, blended = 0, startAsBefore = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto old = at(before, width, x, y), fresh = at(after, width, x, y), half = at(middle, width, x, y), first = at(start, width, x, y);
+            if (std::abs(old.red - fresh.red) + std::abs(old.green - fresh.green) + std::abs(old.blue - fresh.blue) < 90)
+                continue;
+            ++differing;
+            auto near = [](int value, int a, int b) { return std::abs(2 * value - a - b) <= 6; };
+            blended += near(half.red, old.red, fresh.red) && near(half.green, old.green, fresh.green) && near(half.blue, old.blue, fresh.blue);
+            startAsBefore += std::abs(first.red - old.red) <= 2 && std::abs(first.green - old.green) <= 2 && std::abs(first.blue - old.blue) <= 2;
+        }
+    }
+    view->setAnimationClock(nullptr);
+    ASSERT_GT(differing, 500u) << "the two pages' texts differ";
+    EXPECT_EQ(blended, differing) << "half-way through the fade each pixel is half the old page and half the new";
+    EXPECT_EQ(startAsBefore, differing) << "the fade starts from the page as it was";
 }
 
 } // namespace

@@ -250,3 +250,35 @@ TEST_F(ToolWindowTest, PhotoWindowTakesThePhotosAspectAndTheFirstFrameComesQuick
     screen->pipB.lock()->tap();
     ASSERT_TRUE(runUntil([&] { return !screen->pipController()->isPictureInPictureActive(); }));
 }
+
+TEST_F(ToolWindowTest, AWindowLeftByAControllerThatWentAwayIsNoLaterControllersAndClosesWhenOneStarts)
+{
+    auto layer = AVFoundation::AVSampleBufferDisplayLayer::create();
+    auto makeController = [&] {
+        auto controller = AVKit::AVPictureInPictureController::create(AVKit::AVPictureInPictureControllerContentSource::create(layer, {}));
+        EXPECT_TRUE(runUntil([&] { return controller->isPictureInPicturePossible(); }));
+        return controller;
+    };
+    auto first = makeController();
+    first->startPictureInPicture();
+    ASSERT_TRUE(runUntil([&] { return first->isPictureInPictureActive(); }));
+    ASSERT_EQ(host->windows().size(), 1u);
+
+    // The controller goes while its window is open: nothing stops the window.
+    // Round after round a new controller is made, likely where the old one was.
+    first.reset();
+    for (int round = 0; round < 20; ++round) {
+        auto later = AVKit::AVPictureInPictureController::create(AVKit::AVPictureInPictureControllerContentSource::create(layer, {}));
+        EXPECT_EQ(host->windowFor(*later), nullptr) << "round " << round << ": the gone controller's window is not this one's";
+    }
+    auto second = makeController();
+    EXPECT_EQ(host->windowFor(*second), nullptr);
+    second->startPictureInPicture();
+    ASSERT_TRUE(runUntil([&] { return second->isPictureInPictureActive(); }));
+    ASSERT_EQ(host->windows().size(), 1u) << "the left-over window closes when another starts";
+    EXPECT_EQ(host->windowFor(*second), host->windows().front());
+
+    second->stopPictureInPicture();
+    ASSERT_TRUE(runUntil([&] { return !second->isPictureInPictureActive(); }));
+    EXPECT_TRUE(host->windows().empty());
+}

@@ -30,7 +30,7 @@ protected:
     struct EndCounter {
         EndCounter(const std::shared_ptr<AVPlayerItem>& item, std::function<void()> then = nullptr)
         {
-            token = Foundation::NotificationCenter::defaultCenter().addObserver(AVPlayerItemDidPlayToEndTimeNotification, item.get(),
+            token = Foundation::NotificationCenter::defaultCenter().addObserver(AVPlayerItemDidPlayToEndTimeNotification, item,
                 &Foundation::OperationQueue::main(), [this, then](const Foundation::Notification&) {
                     ++count;
                     if (then)

@@ -4,12 +4,15 @@
 #include "Shell/UIViewLayout.h"
 #include "Shell/ViewCodableViews.h"
 #include "Shell/ViewCode.h"
+#include "UIKit/UIGraphicsImageRenderer.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UserInput.h"
+#include "UIKit/UIViewRendering.h"
 #include "UIKit/UIWindow.h"
 #include "QuillTest.h"
 
@@ -320,4 +323,39 @@ TEST_F(ViewConstructionTest, BaseControllerShowsCloseWhenPresentedAtTheRootAndBa
     // Outside a navigation controller back does nothing.
     auto alone = BaseViewController::create();
     alone->back();
+}
+
+TEST_F(ViewConstructionTest, APushedBaseControllersBackButtonShowsTheChevronInItsOwnColour)
+{
+    auto window = UIKit::UIWindow::create(UIKit::UIScreen::main().bounds());
+    auto navigation = UIKit::UINavigationController::create(BaseViewController::create());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto pushed = BaseViewController::create();
+    navigation->pushViewController(pushed, UIKit::Animated::No);
+    advance(1);
+    ASSERT_NE(pushed->backButton()->image(), nullptr) << "the image \"icoBack\" is in the app's images";
+
+    auto bar = navigation->navigationBar();
+    bar->layoutIfNeeded();
+    auto button = bar->buttonFor(pushed->backButton());
+    ASSERT_NE(button, nullptr);
+    auto frame = button->convertRectTo(button->bounds(), bar.get());
+    auto renderer = UIKit::UIGraphicsImageRenderer::create(bar->bounds().size);
+    auto picture = renderer->image([&](UIKit::UIGraphicsImageRendererContext& context) { UIKit::renderInContext(*bar, context.cgContext()); });
+    const auto& pixels = *picture->cgImage();
+    double scale = double(pixels.width()) / bar->bounds().size.width;
+    // The chevron's own dark grey, not the bar's tint, inside the button.
+    std::size_t chevron = 0, elsewhere = 0;
+    for (std::size_t y = 0; y < pixels.height(); ++y) {
+        for (std::size_t x = 0; x < pixels.width(); ++x) {
+            auto p = pixels.pixelAt(x, y);
+            if (!(p.a > 200 && p.r < 60 && p.g < 60 && p.b < 60))
+                continue;
+            UIKit::CGPoint point { x / scale, y / scale };
+            bool inside = point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
+            ++(inside ? chevron : elsewhere);
+        }
+    }
+    EXPECT_GT(chevron, std::size_t(20 * scale * scale)) << "the back button draws its chevron";
 }

@@ -24,8 +24,8 @@ public:
 
     void loadView() override { note("loadView"); UIViewController::loadView(); }
     void viewDidLoad() override { note("viewDidLoad"); }
-    void viewWillAppear(Animated) override { note("viewWillAppear"); }
-    void viewDidAppear(Animated) override { note("viewDidAppear"); }
+    void viewWillAppear(Animated animated) override { UIViewController::viewWillAppear(animated); note("viewWillAppear"); }
+    void viewDidAppear(Animated animated) override { UIViewController::viewDidAppear(animated); note("viewDidAppear"); }
     void viewWillDisappear(Animated) override { note("viewWillDisappear"); }
     void viewDidDisappear(Animated) override { note("viewDidDisappear"); }
 
@@ -77,6 +77,28 @@ TEST_F(UIViewControllerTest, RootOfAVisibleWindowGetsAppearanceCallbacksOnSwap)
     journal->clear();
     window->setRootViewController(second); // the same root again changes nothing
     EXPECT_TRUE(journal->empty());
+}
+
+// Appearance hooks that skip the superclass's implementation.
+class ForgetfulController : public UIViewController {
+public:
+    static std::shared_ptr<ForgetfulController> create() { return std::shared_ptr<ForgetfulController>(new ForgetfulController); }
+    void viewWillAppear(Animated) override { }
+    void viewDidAppear(Animated animated) override { UIViewController::viewDidAppear(animated); }
+};
+
+TEST_F(UIViewControllerTest, AnAppearanceHookThatSkipsTheSuperclassIsReported)
+{
+    auto window = UIWindow::create(UIScreen::main().bounds());
+    window->setRootViewController(ForgetfulController::create());
+    window->makeKeyAndVisible();
+    EXPECT_EQ(m_console.systemLogLines(),
+        std::vector<std::string> { "ForgetfulController.viewWillAppear(_:) did not call the superclass's implementation" });
+
+    m_console.clear();
+    auto journal = std::make_shared<Journal>();
+    window->setRootViewController(JournalController::create("calls", journal));
+    EXPECT_TRUE(m_console.systemLogLines().empty());
 }
 
 TEST_F(UIViewControllerTest, AppearanceIsForwardedToChildrenInsideTheView)

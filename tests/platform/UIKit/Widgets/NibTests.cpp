@@ -23,7 +23,11 @@ public:
     std::weak_ptr<UIView> ivLogo;
     std::weak_ptr<UIButton> bTitle;
     int awakeCount { 0 };
-    void awakeFromNib() { ++awakeCount; }
+    void awakeFromNib() override
+    {
+        UICollectionViewCell::awakeFromNib();
+        ++awakeCount;
+    }
 
 protected:
     explicit ToolCell(CGRect frame) : UICollectionViewCell(frame) { }

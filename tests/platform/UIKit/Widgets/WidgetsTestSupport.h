@@ -23,8 +23,16 @@ public:
     }
 
     void viewDidLoad() override { m_log.push_back(m_name + ".viewDidLoad"); }
-    void viewWillAppear(UIKit::Animated) override { m_log.push_back(m_name + ".viewWillAppear"); }
-    void viewDidAppear(UIKit::Animated) override { m_log.push_back(m_name + ".viewDidAppear"); }
+    void viewWillAppear(UIKit::Animated animated) override
+    {
+        UIViewController::viewWillAppear(animated);
+        m_log.push_back(m_name + ".viewWillAppear");
+    }
+    void viewDidAppear(UIKit::Animated animated) override
+    {
+        UIViewController::viewDidAppear(animated);
+        m_log.push_back(m_name + ".viewDidAppear");
+    }
     void viewWillDisappear(UIKit::Animated) override { m_log.push_back(m_name + ".viewWillDisappear"); }
     void viewDidDisappear(UIKit::Animated) override { m_log.push_back(m_name + ".viewDidDisappear"); }
 
