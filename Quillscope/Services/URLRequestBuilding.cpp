@@ -6,9 +6,9 @@
 #include "Foundation/UnicodeText.h"
 #include "Foundation/URLComponents.h"
 #include "Foundation/UUID.h"
+#include "Services/LogRedaction.h"
 
 #include <memory>
-#include <strings.h>
 
 namespace Quillscope {
 
@@ -51,11 +51,6 @@ std::string shellQuoted(std::string_view text)
             quoted += c;
     }
     return quoted + "'";
-}
-
-bool isCredentialField(const std::string& name)
-{
-    return strcasecmp(name.c_str(), "Authorization") == 0 || strcasecmp(name.c_str(), "Proxy-Authorization") == 0;
 }
 
 // A form part's name, file name and media type go into its header lines as
@@ -144,10 +139,10 @@ std::string curlCommand(const URLRequest& request)
     std::string line = "curl ";
     line += "-X " + shellQuoted(request.httpMethod) + " ";
     for (auto& [field, value] : request.allHTTPHeaderFields.all())
-        line += "-H " + shellQuoted(field + ": " + (isCredentialField(field) ? std::string("<redacted>") : value)) + " ";
+        line += "-H " + shellQuoted(field + ": " + (isSecretName(field) ? std::string(RedactedText) : value)) + " ";
     if (auto body = utf8Text(request.httpBody))
         line += "-d " + shellQuoted(*body) + " ";
-    return line + shellQuoted(request.url.absoluteString());
+    return line + shellQuoted(redactedText(request.url.absoluteString()));
 }
 
 std::optional<StringDictionary> queryParameters(const URL& url)
