@@ -155,14 +155,15 @@ struct adl_serializer<Number, std::enable_if_t<std::is_arithmetic_v<Number> && !
 
 #define FOUNDATION_CODABLE_DECODE_MEMBER(member) Foundation::decodeMember(nlohmann_json_j, #member, nlohmann_json_t.member);
 
-// to_json and from_json for a struct's members (see above).
+// to_json and from_json for a struct's members (see above). A type only ever
+// encoded or only ever decoded (in an anonymous namespace) is fine too.
 #define FOUNDATION_CODABLE(Type, ...)                                                                                  \
-    inline void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t)                                  \
+    [[maybe_unused]] inline void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t)                 \
     {                                                                                                                  \
         nlohmann_json_j = nlohmann::json::object();                                                                    \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                                       \
     }                                                                                                                  \
-    inline void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t)                                \
+    [[maybe_unused]] inline void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t)               \
     {                                                                                                                  \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(FOUNDATION_CODABLE_DECODE_MEMBER, __VA_ARGS__))                       \
     }
