@@ -161,17 +161,15 @@ VoidResult AtomicFileWriter::commit()
         discard();
         return error;
     }
-    int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        auto error = failure("flush", errno);
-        ::unlink(m_temporary.c_str());
-        return error;
-    }
+    // Renamed while the lock is still held: an unlocked temporary file is a
+    // leftover to removeLeftovers(), even for the moment before its rename.
     if (::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
         auto error = failure("rename", errno);
-        ::unlink(m_temporary.c_str());
+        discard();
         return error;
     }
+    // The bytes are on disk already (fsync above), so closing can lose nothing.
+    ::close(std::exchange(m_fd, -1));
     return Nothing {};
 }
 
