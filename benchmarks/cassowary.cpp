@@ -9,9 +9,9 @@
 // build+solve. Memory per constraint is counted by a global allocation counter
 // (every byte the solver, its constraints and variables hold).
 #include "Cassowary/Solver.h"
+#include "Foundation/Codable.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <atomic>

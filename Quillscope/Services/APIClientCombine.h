@@ -16,8 +16,11 @@
 //  - an HTTP status outside 2xx: RequestError::unauthorized for 401,
 //    RequestError::generic otherwise; the error's user info carries the
 //    status ("HTTPStatusCode") and the body as text ("HTTPResponseBody");
-//  - an envelope with "errors" and no data: RequestError::generic, its
-//    localised description the errors' messages joined by "; ";
+//  - a body whose "errors" is a non-empty list and that has no data, or one
+//    with anything in "errors" whose value does not decode: RequestError::
+//    generic, its localised description the errors' messages joined by "; ".
+//    A good answer that carries an empty or incidental "errors" member
+//    ({"items": [...], "errors": []}) is decoded like any other;
 //  - decoding: JSONDecoder's error, unchanged.
 // No credentials are attached: a request that needs them carries its
 // Authorization field when it is handed in. Stateless; any thread.
@@ -28,7 +31,7 @@
 #include "Services/CodableExtensions.h"
 #include "Services/RequestError.h"
 
-#include <nlohmann/json.hpp>
+#include "Foundation/Codable.h"
 
 namespace Quillscope {
 
@@ -57,9 +60,16 @@ struct APIClientResponse {
     Foundation::HTTPURLResponse response;
 };
 
-// The failures the client reports itself (see above), or nullopt for an
-// answer that goes on to decoding.
-std::optional<Foundation::Error> APIClientFailure(const Foundation::HTTPURLResponse&, const Foundation::Data& body);
+// An answer outside 2xx as the failure the client reports (see above), or nullopt.
+std::optional<Foundation::Error> APIClientStatusFailure(const Foundation::HTTPURLResponse&, const Foundation::Data& body);
+
+// When a body's "errors" member makes it an error envelope: Alone, a
+// non-empty list without data (checked before decoding); ValueDidNotDecode,
+// anything in it at all (checked when neither the envelope nor the bare value
+// decodes, so its messages say more than the decoder's error).
+enum class APIClientErrors { Alone, ValueDidNotDecode };
+// The body's errors as the failure the client reports, or nullopt.
+std::optional<Foundation::Error> APIClientErrorsFailure(const Foundation::Data& body, APIClientErrors);
 
 struct APIClientCombine {
     template<typename T>
@@ -77,13 +87,18 @@ struct APIClientCombine {
     template<typename T>
     static Foundation::Result<Response<T>> decode(Combine::DataTaskPublisherOutput output)
     {
-        if (auto failure = APIClientFailure(output.response, output.data))
+        if (auto failure = APIClientStatusFailure(output.response, output.data))
+            return *failure;
+        if (auto failure = APIClientErrorsFailure(output.data, APIClientErrors::Alone))
             return *failure;
         if (auto envelope = DecodableDecode<GraphQLResponse<T>>(Foundation::JSONDecoder(), output.data))
             return Response<T> { std::move(envelope).value().data, std::move(output.response) };
         auto bare = DecodableDecode<T>(Foundation::JSONDecoder(), output.data);
-        if (!bare)
+        if (!bare) {
+            if (auto failure = APIClientErrorsFailure(output.data, APIClientErrors::ValueDidNotDecode))
+                return *failure;
             return bare.error();
+        }
         return Response<T> { std::move(bare).value(), std::move(output.response) };
     }
 };

@@ -1,16 +1,13 @@
 #include "Services/Credentials.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "Foundation/UnicodeText.h"
 
 namespace Quillscope {
 
 std::string Credentials::authorizationValue() const
 {
     // Full lower-casing, as the platform's: "BEARER" and "Bearer" are one type.
-    std::string type;
-    icu::UnicodeString::fromUTF8(tokenType).toLower(icu::Locale::getRoot()).toUTF8String(type);
-    if (type == "bearer")
+    if (Foundation::lowercased(tokenType) == "bearer")
         return "Bearer " + accessToken;
     return accessToken;
 }

@@ -7,7 +7,7 @@
 // A value type; any thread.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "Foundation/Codable.h"
 
 #include <string>
 
@@ -24,6 +24,6 @@ struct Credentials {
     bool operator==(const Credentials&) const = default;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Credentials, accessToken, tokenType, expiresAt)
+FOUNDATION_CODABLE(Credentials, accessToken, tokenType, expiresAt)
 
 } // namespace Quillscope

@@ -3,6 +3,7 @@
 #include "Foundation/AtomicFileWriter.h"
 #include "Foundation/FileData.h"
 #include "Foundation/Paths.h"
+#include "Services/LogRedaction.h"
 #include "Services/String+SparkExtensions.h"
 
 #include <filesystem>
@@ -14,17 +15,23 @@ using namespace Foundation;
 
 namespace {
 
+// Every line goes out without the secrets an address may carry (its user
+// info, tokens and keys in its query): errors print the full address.
+void logLine(std::string_view line)
+{
+    log(redactedText(line), "");
+}
+
 // As the console shows an optional error: "Optional(<description>)" or "nil".
 void logFailedDownload(const std::optional<Error>& error)
 {
-    log("error in download, " + (error ? "Optional(" + error->description() + ")" : std::string("nil")) + ", " +
-            (error ? error->localizedDescription() : std::string()),
-        "");
+    logLine("error in download, " + (error ? "Optional(" + error->description() + ")" : std::string("nil")) + ", " +
+            (error ? error->localizedDescription() : std::string()));
 }
 
 void logFailedSave(const std::string& reason)
 {
-    log("Failed to save downloaded data: " + reason, "");
+    logLine("Failed to save downloaded data: " + reason);
 }
 
 // An answer outside 2xx is not the file, whatever its body says.
@@ -39,13 +46,18 @@ std::optional<Error> statusError(const HTTPURLResponse& response)
 
 // The file of one transfer, written as the body arrives (on the session's
 // transfer thread) and put in place when the transfer has finished (on its
-// callback queue, which runs after the last piece).
+// callback queue, which runs after the last piece). The body of an answer
+// outside 2xx is an error page, not the file: it never reaches the disk.
 class PartialFile {
 public:
     PartialFile(URL directory, URL file) : m_directory(std::move(directory)), m_file(std::move(file)) { }
 
+    void didReceiveResponse(const HTTPURLResponse& response) { m_isTheFile = !statusError(response); }
+
     bool append(std::string_view bytes)
     {
+        if (!m_isTheFile)
+            return true;
         if (!m_writer && !open())
             return false;
         if (auto appended = m_writer->append(bytes); !appended) {
@@ -81,6 +93,8 @@ private:
                                     "The folder “" + std::filesystem::path(m_directory.path()).filename().string() + "” couldn’t be made: " + error.message() + ".");
             return false;
         }
+        // What writers killed before (a crash, SIGKILL) left here is of no use to anyone.
+        AtomicFileWriter::removeLeftovers(m_directory.path());
         auto writer = AtomicFileWriter::open(m_file.path());
         if (!writer) {
             m_failure = writer.error();
@@ -94,6 +108,7 @@ private:
     URL m_file;
     std::shared_ptr<AtomicFileWriter> m_writer;
     std::optional<Error> m_failure;
+    bool m_isTheFile { false };
 };
 
 } // namespace
@@ -132,7 +147,7 @@ void DownloadManager::download(const URL& url, const URL& directory, ForceDownlo
 {
     auto destination = destinationURL(directory, url);
     if (!destination) {
-        log("Download refused, the address names no file: " + url.absoluteString(), "");
+        logLine("Download refused, the address names no file: " + url.absoluteString());
         DispatchQueue::main().async([completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }
@@ -171,6 +186,7 @@ void DownloadManager::download(const URL& url, const URL& directory, ForceDownlo
         }
         DispatchQueue::main().async([completion = std::move(completion), destination] { completion(destination); });
     });
+    task->setDidReceiveResponse([file](const HTTPURLResponse& response) { file->didReceiveResponse(response); });
     task->setDidReceiveData([file](std::string_view bytes) { return file->append(bytes); });
     {
         std::lock_guard lock(m_mutex);

@@ -12,14 +12,20 @@
 //  - otherwise any transfer of the same address still running is cancelled
 //    (its completion then gets the remote address) and a new one starts on
 //    URLSession::shared(). The body streams, as it arrives, into a temporary
-//    file beside the destination, which is flushed and renamed over it when
-//    complete: a crash never leaves a partial file under the final name, and
-//    a download of any size holds next to nothing in memory.
+//    file beside the destination ("<name>.tmp-XXXXXX", the name cut short
+//    when a long one would not fit), which is flushed and renamed over it
+//    when complete: a crash never leaves a partial file under the final name,
+//    and a download of any size holds next to nothing in memory. Before it
+//    writes into a folder, the temporary files that killed downloads left
+//    there are removed (never one that a running download writes).
 //  - results reach the completion on the main queue: the local address when
 //    the file is written; nullopt when the folder or the file cannot be
 //    written ("Failed to save downloaded data: " line); the remote address for
 //    a transport failure, a cancellation or an HTTP status outside 2xx
-//    ("error in download, " line; nothing is saved, the temporary file goes).
+//    ("error in download, " line; the body of such an answer never touches
+//    the disk, and the folder is not even made for it).
+//  - console lines never show an address's user info or the values of its
+//    secret query items (Services/LogRedaction.h).
 // The table of tasks keeps each address's last task, finished or not; it is
 // guarded, so any thread may start downloads.
 #pragma once

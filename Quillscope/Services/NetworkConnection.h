@@ -18,6 +18,7 @@
 #include "SystemConfiguration/SCNetworkReachability.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,16 @@ private:
 inline constexpr NetworkConnectionNotification NetworkConnectionNotification::onNetworkStatusChanged {
     NetworkConnectionNotification::Case::onNetworkStatusChanged
 };
+
+} // namespace Quillscope
+
+// Hashed by its text.
+template<>
+struct std::hash<Quillscope::NetworkConnectionNotification> {
+    std::size_t operator()(const Quillscope::NetworkConnectionNotification& name) const { return std::hash<std::string>()(name.rawValue()); }
+};
+
+namespace Quillscope {
 
 // A holder of a reachability state and an optional reachability handle; it
 // does nothing with them.

@@ -3,13 +3,12 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/FileData.h"
 #include "Foundation/PercentEncoding.h"
+#include "Foundation/UnicodeText.h"
 #include "Foundation/URLComponents.h"
 #include "Foundation/UUID.h"
+#include "Services/LogRedaction.h"
 
 #include <memory>
-#include <strings.h>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 namespace Quillscope {
 
@@ -32,19 +31,9 @@ std::optional<std::string> utf8Text(const std::optional<Data>& body)
 // stays, and so does a space that carries a combining mark.
 std::string withoutBlanks(const std::string& text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status), &utext_close);
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status), &ubrk_close);
-    if (U_FAILURE(status))
-        return text;
-    ubrk_setUText(characters.get(), utext.get(), &status);
-    if (U_FAILURE(status))
-        return text;
     std::string result;
     result.reserve(text.size());
-    for (int32_t start = ubrk_first(characters.get()), end = ubrk_next(characters.get()); end != UBRK_DONE;
-         start = end, end = ubrk_next(characters.get())) {
-        std::string_view character(text.data() + start, size_t(end - start));
+    for (auto character : graphemeClusters(text)) {
         if (character != " " && character != "\n" && character != "\t" && character != "\r")
             result.append(character);
     }
@@ -62,11 +51,6 @@ std::string shellQuoted(std::string_view text)
             quoted += c;
     }
     return quoted + "'";
-}
-
-bool isCredentialField(const std::string& name)
-{
-    return strcasecmp(name.c_str(), "Authorization") == 0 || strcasecmp(name.c_str(), "Proxy-Authorization") == 0;
 }
 
 // A form part's name, file name and media type go into its header lines as
@@ -155,10 +139,10 @@ std::string curlCommand(const URLRequest& request)
     std::string line = "curl ";
     line += "-X " + shellQuoted(request.httpMethod) + " ";
     for (auto& [field, value] : request.allHTTPHeaderFields.all())
-        line += "-H " + shellQuoted(field + ": " + (isCredentialField(field) ? std::string("<redacted>") : value)) + " ";
+        line += "-H " + shellQuoted(field + ": " + (isSecretName(field) ? std::string(RedactedText) : value)) + " ";
     if (auto body = utf8Text(request.httpBody))
         line += "-d " + shellQuoted(*body) + " ";
-    return line + shellQuoted(request.url.absoluteString());
+    return line + shellQuoted(redactedText(request.url.absoluteString()));
 }
 
 std::optional<StringDictionary> queryParameters(const URL& url)

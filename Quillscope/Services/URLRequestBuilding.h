@@ -11,8 +11,10 @@
 //    A body read from a file as it is sent (httpBodyStream) takes no part.
 //  - curlCommand: a curl command line that repeats the request. Every part
 //    is quoted for a POSIX shell, so pasting the line runs curl and nothing
-//    else; the value of an Authorization field is left out, and so is a body
-//    read from a file as it is sent.
+//    else. Secrets are left out (LogRedaction.h): the values of secret
+//    header fields (Authorization, Cookie, API keys and tokens), the
+//    address's user info and the values of its secret query items; so is a
+//    body read from a file as it is sent.
 //  - queryParameters: the address's query items as a dictionary (a later item
 //    wins; an item without value removes its name); nullopt without a query.
 //  - setMultipartBody / setMultipartFile: a multipart/form-data body with one

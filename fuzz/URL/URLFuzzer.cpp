@@ -3,7 +3,8 @@
 // Input: a base URL, a newline, a reference to resolve against it (links in
 // pages, redirect locations). Besides crashes it checks what callers rely on:
 // a parsed URL keeps its text, what encoding produces decodes back, query
-// items survive a round trip, and a resolved URL parses again.
+// items survive a round trip (and leave user info and host as written), and
+// a resolved URL parses again.
 #include "Foundation/Check.h"
 #include "Foundation/CharacterSet.h"
 #include "Foundation/PercentEncoding.h"
@@ -55,6 +56,9 @@ void checkURL(const URL& url)
             URLComponents copy = components;
             copy.setQueryItems(*items);
             QS_CHECK(copy.queryItems() == items, "query items change across a round trip");
+            if (auto rebuilt = copy.url())
+                QS_CHECK(rebuilt->user() == url.user() && rebuilt->password() == url.password() && rebuilt->host() == url.host(),
+                         "a new query changed the user info or the host");
         }
     }
 }

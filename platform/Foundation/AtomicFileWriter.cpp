@@ -2,9 +2,12 @@
 
 #include "Foundation/FileData.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,18 +19,82 @@ namespace {
 // How much written data may wait in the page cache before it is handed to the disk.
 constexpr std::uint64_t writeBehindBytes = 8u << 20;
 
+constexpr std::string_view temporarySuffix = ".tmp-XXXXXX";
+
+// The longest file name the folder takes.
+std::size_t longestName(const std::filesystem::path& folder)
+{
+    long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? std::size_t(longest) : 255;
+}
+
+// "<name>.tmp-XXXXXX", the name cut (at a character's start) so that the
+// whole fits the folder's limit whatever the length of the name.
+std::string temporaryName(const std::filesystem::path& destination)
+{
+    std::string name = destination.filename().string();
+    std::size_t longest = longestName(destination.parent_path());
+    std::size_t room = longest > temporarySuffix.size() ? longest - temporarySuffix.size() : 0;
+    if (name.size() > room) {
+        name.resize(room);
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back(); // a continuation byte: the character started earlier
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0)
+            name.pop_back(); // the lead byte of the character that was cut
+    }
+    return (destination.parent_path() / (name + std::string(temporarySuffix))).string();
+}
+
+// Whether a file name is one of ours: anything, then ".tmp-" and six letters or digits.
+bool isTemporaryName(const std::string& name)
+{
+    constexpr std::size_t tail = temporarySuffix.size();
+    if (name.size() < tail || name.compare(name.size() - tail, 5, ".tmp-") != 0)
+        return false;
+    return std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
 } // namespace
 
 Result<std::shared_ptr<AtomicFileWriter>> AtomicFileWriter::open(const std::filesystem::path& destination)
 {
-    std::string temporary = destination.string() + ".tmp-XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        return AtomicFileWriter(destination, {}, -1).failure("create", error);
+    for (;;) {
+        std::string temporary = temporaryName(destination);
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            int error = errno;
+            return AtomicFileWriter(destination, {}, -1).failure("create", error);
+        }
+        // Held while the file is written, so that removeLeftovers() tells it
+        // from one whose writer died. One that a cleaner took between its
+        // making and the lock is gone: make another.
+        struct stat status {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        ::fchmod(fd, 0600);
+        return std::shared_ptr<AtomicFileWriter>(new AtomicFileWriter(destination, std::move(temporary), fd));
     }
-    ::fchmod(fd, 0600);
-    return std::shared_ptr<AtomicFileWriter>(new AtomicFileWriter(destination, std::move(temporary), fd));
+}
+
+std::size_t AtomicFileWriter::removeLeftovers(const std::filesystem::path& folder)
+{
+    std::size_t removed = 0;
+    std::error_code error;
+    for (auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        auto name = entry.path().filename().string();
+        if (!isTemporaryName(name) || !entry.is_regular_file(error) || entry.is_symlink(error))
+            continue;
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A writer at work holds the lock; a file nobody holds was left behind.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entry.path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path destination, std::string temporary, int fd)
@@ -94,17 +161,15 @@ VoidResult AtomicFileWriter::commit()
         discard();
         return error;
     }
-    int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        auto error = failure("flush", errno);
-        ::unlink(m_temporary.c_str());
-        return error;
-    }
+    // Renamed while the lock is still held: an unlocked temporary file is a
+    // leftover to removeLeftovers(), even for the moment before its rename.
     if (::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
         auto error = failure("rename", errno);
-        ::unlink(m_temporary.c_str());
+        discard();
         return error;
     }
+    // The bytes are on disk already (fsync above), so closing can lose nothing.
+    ::close(std::exchange(m_fd, -1));
     return Nothing {};
 }
 

@@ -5,8 +5,12 @@
 // (or the next launch after a crash, a kill or a power cut) sees the old file
 // or the whole new one, never part of one. A writer dropped without commit,
 // or whose write failed, removes its temporary file; one killed with the
-// process leaves only that temporary file ("<name>.tmp-XXXXXX"), never a
-// file under the destination's name. Written pieces are handed to the disk as
+// process leaves only that temporary file ("<name>.tmp-XXXXXX", the name cut
+// short when the whole would pass the folder's limit on names, so a file of
+// any name can be written), never a file under the destination's name.
+// A writer holds a lock on its temporary file while it lives, so that
+// removeLeftovers() takes away the ones whose writer is gone, never one at
+// work (in this process or another). Written pieces are handed to the disk as
 // they go (every few megabytes), so committing a large file does not wait for
 // all of it at the end. Errors are NSCocoaErrorDomain errors naming the
 // destination. One thread at a time.
@@ -14,6 +18,7 @@
 
 #include "Foundation/Error.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -27,6 +32,10 @@ public:
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Removes the temporary files that writers which died left in `folder`;
+    // answers how many went.
+    static std::size_t removeLeftovers(const std::filesystem::path& folder);
 
     VoidResult append(std::string_view bytes);
     VoidResult commit();

@@ -6,7 +6,8 @@
 //
 // Like the platform's encoder, encoding fails with an error (domain
 // NSCocoaErrorDomain, code 4866) for what JSON cannot hold: a non-finite
-// number, a text that is not valid UTF-8. No exception leaves the encoder.
+// number, a text that is not valid UTF-8. An empty optional member is left
+// out of its object (see Codable.h). No exception leaves the encoder.
 // Any thread; an encoder keeps no state between calls.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "Foundation/Value.h"
 
 #include <string>
+#include <utility>
 
 namespace Foundation {
 
@@ -31,14 +33,14 @@ public:
         } catch (const nlohmann::json::exception& exception) {
             return invalidValue(exception.what());
         }
-        return encodeTree(tree);
+        return encodeTree(std::move(tree));
     }
 
     // The error that encoding reports; the reason goes in its debug description.
     static Error invalidValue(const std::string& reason);
 
 private:
-    static Result<Data> encodeTree(const nlohmann::json& tree);
+    static Result<Data> encodeTree(nlohmann::json tree);
 };
 
 } // namespace Foundation

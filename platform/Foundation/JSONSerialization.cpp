@@ -1,9 +1,9 @@
 #include "Foundation/JSONSerialization.h"
 
+#include "Foundation/Codable.h"
 #include "Foundation/FileData.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace Foundation {
 

@@ -4,6 +4,8 @@
 
 #include <unicode/uregex.h>
 
+#include <utility>
+
 namespace Foundation {
 
 namespace {
@@ -59,33 +61,51 @@ Result<std::shared_ptr<NSRegularExpression>> NSRegularExpression::make(std::stri
 }
 
 template<typename Found>
-void NSRegularExpression::search(std::string_view text, NSRange range, Found&& found) const
+void NSRegularExpression::search(std::u16string_view units, const std::vector<NSRange>& regions, Found&& found) const
 {
-    auto units = toUTF16(text);
-    QS_CHECK(range.upperBound() <= units.size(), "NSRegularExpression: range out of bounds");
     UErrorCode status = U_ZERO_ERROR;
     RegexHandle regex { uregex_clone(m_compiled, &status) };
     uregex_setTimeLimit(regex.regex, MatchTimeLimit, &status);
     uregex_setText(regex.regex, units.data(), int32_t(units.size()), &status);
-    uregex_setRegion(regex.regex, int32_t(range.location), int32_t(range.upperBound()), &status);
     if (U_FAILURE(status))
         return;
     int32_t groups = uregex_groupCount(regex.regex, &status);
-    // uregex_findNext stops on U_REGEX_TIME_OUT like any other failure.
-    while (U_SUCCESS(status) && uregex_findNext(regex.regex, &status) && U_SUCCESS(status)) {
-        NSTextCheckingResult result;
-        for (int32_t group = 0; group <= groups; ++group) {
-            int32_t start = uregex_start(regex.regex, group, &status);
-            int32_t end = uregex_end(regex.regex, group, &status);
-            if (start < 0)
-                result.captureRanges.push_back(std::nullopt);
-            else
-                result.captureRanges.push_back(NSRange { std::size_t(start), std::size_t(end - start) });
+    for (auto& region : regions) {
+        QS_CHECK(region.upperBound() <= units.size(), "NSRegularExpression: range out of bounds");
+        status = U_ZERO_ERROR;
+        uregex_setRegion(regex.regex, int32_t(region.location), int32_t(region.upperBound()), &status);
+        // uregex_findNext stops on U_REGEX_TIME_OUT like any other failure.
+        while (U_SUCCESS(status) && uregex_findNext(regex.regex, &status) && U_SUCCESS(status)) {
+            NSTextCheckingResult result;
+            for (int32_t group = 0; group <= groups; ++group) {
+                int32_t start = uregex_start(regex.regex, group, &status);
+                int32_t end = uregex_end(regex.regex, group, &status);
+                if (start < 0)
+                    result.captureRanges.push_back(std::nullopt);
+                else
+                    result.captureRanges.push_back(NSRange { std::size_t(start), std::size_t(end - start) });
+            }
+            result.range = *result.captureRanges.front();
+            if (!found(std::move(result)))
+                return;
         }
-        result.range = *result.captureRanges.front();
-        if (!found(std::move(result)))
-            return;
     }
+}
+
+template<typename Found>
+void NSRegularExpression::search(std::string_view text, NSRange range, Found&& found) const
+{
+    search(toUTF16(text), { range }, std::forward<Found>(found));
+}
+
+std::vector<NSTextCheckingResult> NSRegularExpression::matches(std::u16string_view units, const std::vector<NSRange>& regions) const
+{
+    std::vector<NSTextCheckingResult> results;
+    search(units, regions, [&](NSTextCheckingResult result) {
+        results.push_back(std::move(result));
+        return true;
+    });
+    return results;
 }
 
 std::vector<NSTextCheckingResult> NSRegularExpression::matches(std::string_view text, NSRange range) const

@@ -6,7 +6,7 @@
 //
 // Matching never runs away: every search gets a bounded amount of work (the
 // same bound NSPredicate uses). A search that uses it up stops there; what it
-// found before counts, the rest is no match. A compiled expression is
+// found before counts, the rest (of its region) is no match. A compiled expression is
 // immutable and may be used on any thread at once (each search works on its
 // own clone of the compiled pattern).
 #pragma once
@@ -72,13 +72,21 @@ public:
     std::optional<NSTextCheckingResult> firstMatch(std::string_view text, NSRange range) const;
     std::size_t numberOfMatches(std::string_view text, NSRange range) const;
 
+    // The matches inside each region of a UTF-16 text, region by region, in
+    // order. The regions' bounds are opaque (a look-behind or look-ahead sees
+    // nothing beyond them) and each search in a region gets the bound of work
+    // of its own: one that uses it up loses the rest of its region only.
+    std::vector<NSTextCheckingResult> matches(std::u16string_view units, const std::vector<NSRange>& regions) const;
+
     // Whether the pattern matches the whole text, as if anchored at both ends
     // (NSPredicate's MATCHES). Invalid UTF-8 is read with U+FFFD.
     bool matchesWholeText(std::string_view text) const;
 
 private:
     NSRegularExpression() = default;
-    // Runs the search, calling found(result) per match until it returns false.
+    // Runs the search in each region, calling found(result) per match until it returns false.
+    template<typename Found>
+    void search(std::u16string_view units, const std::vector<NSRange>& regions, Found&& found) const;
     template<typename Found>
     void search(std::string_view text, NSRange range, Found&& found) const;
 

@@ -65,29 +65,52 @@ bool isValidUTF8(std::string_view text)
     return true;
 }
 
-std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowedCharacters)
+namespace {
+
+enum class InvalidBytes { Refuse, Escape };
+
+std::optional<std::string> encode(std::string_view text, const CharacterSet& allowedCharacters, InvalidBytes invalidBytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;
     result.reserve(text.size());
+    auto escape = [&](std::string_view bytes) {
+        for (char c : bytes) {
+            auto byte = static_cast<std::uint8_t>(c);
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 0xF];
+        }
+    };
     char32_t scalar;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = sequenceLength(text, at, scalar);
-        if (!length)
-            return std::nullopt;
-        if (allowedCharacters.contains(scalar)) {
-            result += static_cast<char>(scalar);
-        } else {
-            for (std::size_t i = 0; i < length; ++i) {
-                auto byte = static_cast<std::uint8_t>(text[at + i]);
-                result += '%';
-                result += digits[byte >> 4];
-                result += digits[byte & 0xF];
-            }
+        if (!length) {
+            if (invalidBytes == InvalidBytes::Refuse)
+                return std::nullopt;
+            escape(text.substr(at, 1));
+            ++at;
+            continue;
         }
+        if (allowedCharacters.contains(scalar))
+            result += static_cast<char>(scalar);
+        else
+            escape(text.substr(at, length));
         at += length;
     }
     return result;
+}
+
+} // namespace
+
+std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowedCharacters)
+{
+    return encode(text, allowedCharacters, InvalidBytes::Refuse);
+}
+
+std::string addingPercentEncodingOfBytes(std::string_view text, const CharacterSet& allowedCharacters)
+{
+    return *encode(text, allowedCharacters, InvalidBytes::Escape);
 }
 
 std::optional<std::string> removingPercentEncoding(std::string_view text)

@@ -18,6 +18,10 @@
 namespace Foundation {
 
 std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowedCharacters);
+// The same for bytes that need not be UTF-8 (a query item's name or value, as
+// URLComponents forms the query): a byte outside any well-formed sequence is
+// escaped on its own ("\xFF" becomes "%FF"), so nothing is ever lost.
+std::string addingPercentEncodingOfBytes(std::string_view text, const CharacterSet& allowedCharacters);
 
 // Decodes every "%XX" escape. Absent when an escape is malformed or the decoded
 // bytes are not valid UTF-8.

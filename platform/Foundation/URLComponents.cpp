@@ -14,9 +14,30 @@ const CharacterSet& queryItemAllowed()
     return set;
 }
 
+// What user info may hold as it is (RFC 3986 unreserved and sub-delims).
+const CharacterSet& userInfoAllowed()
+{
+    static const CharacterSet set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=");
+    return set;
+}
+
 std::string decoded(const std::string& text)
 {
     return removingPercentEncoding(text).value_or(text);
+}
+
+std::optional<std::string> decoded(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return decoded(*text);
+}
+
+std::optional<std::string> encoded(const std::optional<std::string>& text, const CharacterSet& allowed)
+{
+    if (!text)
+        return std::nullopt;
+    return addingPercentEncodingOfBytes(*text, allowed);
 }
 
 } // namespace
@@ -31,14 +52,45 @@ std::optional<URLComponents> URLComponents::withString(std::string_view text)
 
 URLComponents::URLComponents(const URL& url)
     : scheme(url.scheme())
-    , user(url.user())
-    , password(url.password())
-    , host(url.host())
     , port(url.port())
+    , percentEncodedUser(url.user())
+    , percentEncodedPassword(url.password())
+    , percentEncodedHost(url.host())
     , percentEncodedPath(url.percentEncodedPath())
     , percentEncodedQuery(url.query())
     , percentEncodedFragment(url.fragment())
 {
+}
+
+std::optional<std::string> URLComponents::user() const
+{
+    return decoded(percentEncodedUser);
+}
+
+void URLComponents::setUser(std::optional<std::string> user)
+{
+    percentEncodedUser = encoded(user, userInfoAllowed());
+}
+
+std::optional<std::string> URLComponents::password() const
+{
+    return decoded(percentEncodedPassword);
+}
+
+void URLComponents::setPassword(std::optional<std::string> password)
+{
+    percentEncodedPassword = encoded(password, userInfoAllowed());
+}
+
+std::optional<std::string> URLComponents::host() const
+{
+    return decoded(percentEncodedHost);
+}
+
+void URLComponents::setHost(std::optional<std::string> host)
+{
+    // An IPv6 literal is written as it is, between brackets.
+    percentEncodedHost = host && host->find(':') != std::string::npos ? host : encoded(host, CharacterSet::urlHostAllowed());
 }
 
 std::string URLComponents::path() const
@@ -109,9 +161,9 @@ void URLComponents::setQueryItems(std::optional<std::vector<URLQueryItem>> items
     for (auto& item : *items) {
         if (!query.empty() || &item != &items->front())
             query += '&';
-        query += addingPercentEncoding(item.name, queryItemAllowed()).value_or("");
+        query += addingPercentEncodingOfBytes(item.name, queryItemAllowed());
         if (item.value)
-            query += "=" + addingPercentEncoding(*item.value, queryItemAllowed()).value_or("");
+            query += "=" + addingPercentEncodingOfBytes(*item.value, queryItemAllowed());
     }
     percentEncodedQuery = query;
 }
@@ -121,16 +173,16 @@ std::optional<std::string> URLComponents::string() const
     std::string text;
     if (scheme)
         text += *scheme + ":";
-    if (host) {
+    if (percentEncodedHost) {
         text += "//";
-        if (user) {
-            text += addingPercentEncoding(*user, CharacterSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=")).value_or("");
-            if (password)
-                text += ":" + addingPercentEncoding(*password, CharacterSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=")).value_or("");
+        if (percentEncodedUser) {
+            text += *percentEncodedUser;
+            if (percentEncodedPassword)
+                text += ":" + *percentEncodedPassword;
             text += "@";
         }
-        bool literal = host->find(':') != std::string::npos;
-        text += literal ? "[" + *host + "]" : addingPercentEncoding(*host, CharacterSet::urlHostAllowed()).value_or("");
+        bool literal = percentEncodedHost->find(':') != std::string::npos;
+        text += literal ? "[" + *percentEncodedHost + "]" : *percentEncodedHost;
         if (port)
             text += ":" + std::to_string(*port);
         if (!percentEncodedPath.empty() && percentEncodedPath.front() != '/')

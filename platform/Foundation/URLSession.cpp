@@ -74,6 +74,26 @@ long codeFor(CURLcode result)
     }
 }
 
+// A time-out in the clock's units; one beyond any real wait (infinity too) never expires.
+Clock::duration clockDuration(TimeInterval seconds)
+{
+    constexpr TimeInterval longestTimeout = 1e9; // about thirty years
+    if (!(seconds < longestTimeout))
+        return Clock::duration::max();
+    return std::chrono::duration_cast<Clock::duration>(Seconds(std::max(0.001, seconds)));
+}
+
+// `from` plus `wait`, or the end of time when that lies beyond it.
+Clock::time_point after(Clock::time_point from, Clock::duration wait)
+{
+    return wait >= Clock::time_point::max() - from ? Clock::time_point::max() : from + wait;
+}
+
+bool sendsNoBody(const std::string& method)
+{
+    return method == "GET" || method == "HEAD" || method.empty();
+}
+
 std::string trimmed(std::string_view text)
 {
     auto begin = text.find_first_not_of(" \t\r\n");
@@ -137,6 +157,8 @@ private:
         std::optional<std::size_t> maximumBytes;
         bool exceededMaximum { false };
         URLSessionDataTask::DataReceiver receiver; // set: the body streams out instead of piling up
+        URLSessionDataTask::ResponseReceiver responseReceiver;
+        bool responseAnnounced { false };
         std::size_t receivedBytes { 0 };
         bool receiverStopped { false };
         char errorBuffer[CURL_ERROR_SIZE] {};
@@ -160,6 +182,11 @@ private:
         }
         transfer->receivedBytes += length;
         transfer->lastActivity = Clock::now();
+        if (!transfer->responseAnnounced) {
+            transfer->responseAnnounced = true;
+            if (transfer->responseReceiver)
+                transfer->responseReceiver(responseOf(*transfer));
+        }
         if (transfer->receiver) {
             if (!transfer->receiver(std::string_view(data, length))) {
                 transfer->receiverStopped = true;
@@ -169,6 +196,17 @@ private:
         }
         transfer->body.insert(transfer->body.end(), data, data + length);
         return length;
+    }
+
+    // The response as it stands (status, address after redirects, header fields).
+    static HTTPURLResponse responseOf(const Transfer& transfer)
+    {
+        long status = 0;
+        char* effective = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto finalURL = effective ? URL::withString(effective) : std::nullopt;
+        return HTTPURLResponse { finalURL.value_or(transfer.task->m_request.url), int(status), transfer.responseHeaders };
     }
 
     static size_t onRequestBody(char* buffer, size_t size, size_t count, void* context)
@@ -204,6 +242,7 @@ private:
             transfer->responseHeaders = {};
             transfer->body.clear();
             transfer->receivedBytes = 0;
+            transfer->responseAnnounced = false;
             return size * count;
         }
         auto colon = line.find(':');
@@ -248,13 +287,14 @@ private:
         auto transfer = std::make_unique<Transfer>();
         transfer->task = std::move(start.task);
         transfer->receiver = transfer->task->m_dataReceiver;
+        transfer->responseReceiver = transfer->task->m_responseReceiver;
         auto& request = transfer->task->m_request;
         auto& configuration = transfer->task->m_session->configuration();
         CURL* easy = curl_easy_init();
         transfer->easy = easy;
         transfer->lastActivity = Clock::now();
-        transfer->idleTimeout = std::chrono::duration_cast<Clock::duration>(Seconds(std::max(0.001, start.idleTimeout)));
-        transfer->resourceDeadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(Seconds(std::max(0.001, std::min(start.resourceTimeout, 1e9))));
+        transfer->idleTimeout = clockDuration(start.idleTimeout);
+        transfer->resourceDeadline = after(Clock::now(), clockDuration(start.resourceTimeout));
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.absoluteString().c_str());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -285,6 +325,7 @@ private:
         if (!headers.value("User-Agent"))
             headers.set("User-Agent", "Quillscope/1.0 (Linux)");
         headers.set("Expect", ""); // no "100-continue" round trip before bodies
+        headers.set("Content-Length", std::nullopt); // curl writes the length of what it sends
         for (auto& [name, value] : headers.all()) {
             std::string line = value.empty() ? name + ":" : name + ": " + value;
             if (line.find_first_of("\r\n") != std::string::npos)
@@ -333,12 +374,7 @@ private:
         if (error) {
             task->finish(std::nullopt, std::nullopt, std::move(error));
         } else {
-            long status = 0;
-            char* effective = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-            auto finalURL = effective ? URL::withString(effective) : std::nullopt;
-            HTTPURLResponse response { finalURL.value_or(task->m_request.url), int(status), std::move(transfer->responseHeaders) };
+            auto response = responseOf(*transfer);
             task->finish(std::move(transfer->body), std::move(response), std::nullopt);
         }
         curl_easy_cleanup(easy);
@@ -398,7 +434,7 @@ private:
             auto nextDeadline = now + std::chrono::seconds(1);
             std::vector<CURL*> expired;
             for (auto& [easy, transfer] : m_transfers) {
-                auto deadline = std::min(transfer->lastActivity + transfer->idleTimeout, transfer->resourceDeadline);
+                auto deadline = std::min(after(transfer->lastActivity, transfer->idleTimeout), transfer->resourceDeadline);
                 if (deadline <= now)
                     expired.push_back(easy);
                 else
@@ -455,6 +491,13 @@ void URLSessionDataTask::resume()
         finish(std::nullopt, std::nullopt, URLSession::makeError(URLErrorBadURL, m_request.url));
         return;
     }
+    bool carriesBody = (m_request.httpBody && !m_request.httpBody->empty()) || m_request.httpBodyStream;
+    if (carriesBody && sendsNoBody(m_request.httpMethod)) {
+        finish(std::nullopt, std::nullopt, URLSession::makeError(URLErrorDataLengthExceedsMaximum, m_request.url,
+            "A " + (m_request.httpMethod.empty() ? std::string("GET") : m_request.httpMethod) +
+            " request cannot send a body: set its method (POST, PUT, ...) to upload it."));
+        return;
+    }
     {
         std::lock_guard lock(m_session->m_mutex);
         if (m_session->m_invalidated) {
@@ -489,6 +532,13 @@ void URLSessionDataTask::setDidReceiveData(DataReceiver receiver)
     std::lock_guard lock(m_mutex);
     QS_CHECK(m_state == URLSessionTaskState::Suspended, "setDidReceiveData after resume()");
     m_dataReceiver = std::move(receiver);
+}
+
+void URLSessionDataTask::setDidReceiveResponse(ResponseReceiver receiver)
+{
+    std::lock_guard lock(m_mutex);
+    QS_CHECK(m_state == URLSessionTaskState::Suspended, "setDidReceiveResponse after resume()");
+    m_responseReceiver = std::move(receiver);
 }
 
 URLSessionTaskState URLSessionDataTask::state() const

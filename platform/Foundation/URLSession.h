@@ -14,8 +14,16 @@
 // One process-wide worker thread drives every transfer through curl's multi
 // interface. Redirects are followed (up to 16, http/https only). The request's
 // time-out is an inactivity limit (no connection progress or no bytes for that
-// long); the configuration's resource time-out limits the whole load. Time
-// here is real time: the virtual clock of tests does not apply to the network.
+// long); the configuration's resource time-out limits the whole load. A
+// time-out beyond about thirty years (infinity too) never expires. Time here
+// is real time: the virtual clock of tests does not apply to the network.
+//
+// A GET or HEAD request that carries a body (httpBody or httpBodyStream, as a
+// form left without its method does) fails at once with
+// URLErrorDataLengthExceedsMaximum, as the platform's does, and a message that
+// says why; nothing is sent. The session writes Content-Length itself from the
+// body it sends: a caller's field of that name is never sent, so no request
+// announces bytes that do not follow.
 //
 // It keeps no cookies and no response cache. Thread-safe.
 #pragma once
@@ -95,6 +103,12 @@ public:
     // fails with URLErrorCancelled.
     using DataReceiver = std::function<bool(std::string_view bytes)>;
     void setDidReceiveData(DataReceiver);
+    // The data delegate's didReceiveResponse: when set before resume(),
+    // `receiver` gets the final answer's response (status, header fields)
+    // once, on the session's transfer thread, before the first piece of its
+    // body goes to the data receiver; an answer without a body gets no call.
+    using ResponseReceiver = std::function<void(const HTTPURLResponse&)>;
+    void setDidReceiveResponse(ResponseReceiver);
 
     URLSessionTaskState state() const;
     std::uint64_t taskIdentifier() const { return m_identifier; }
@@ -117,6 +131,7 @@ private:
     mutable std::mutex m_mutex;
     CompletionHandler m_completion;
     DataReceiver m_dataReceiver;
+    ResponseReceiver m_responseReceiver;
     URLSessionTaskState m_state { URLSessionTaskState::Suspended };
     std::optional<HTTPURLResponse> m_response;
     bool m_finished { false };

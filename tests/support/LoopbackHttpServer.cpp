@@ -229,6 +229,12 @@ bool LoopbackHttpServer::waitForRequests(const std::string& path, std::size_t co
     });
 }
 
+bool LoopbackHttpServer::waitForHangUps(const std::string& path, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_requestArrived.wait_for(lock, timeout, [&] { return std::size_t(std::count(m_hangUps.begin(), m_hangUps.end(), path)) >= count; });
+}
+
 std::optional<std::chrono::steady_clock::time_point> LoopbackHttpServer::lastAnswerTime() const
 {
     std::lock_guard lock(m_mutex);
@@ -361,8 +367,14 @@ void LoopbackHttpServer::serve(int fd)
             int ready = ::poll(&pfd, 1, int(std::min<long long>(left.count(), 50)));
             if (ready > 0) {
                 char probe;
-                if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+                if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_hangUps.push_back(request.path);
+                    }
+                    m_requestArrived.notify_all();
                     return finish();
+                }
             }
         }
         if (!m_running)

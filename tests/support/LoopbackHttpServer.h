@@ -91,6 +91,10 @@ public:
     // Waits (real time) until `count` requests for the path have arrived.
     bool waitForRequests(const std::string& path, std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits (real time) until the client has closed `count` connections for
+    // the path while their answers were still delayed (a cancelled transfer).
+    bool waitForHangUps(const std::string& path, std::size_t count,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // The moment (steady clock) the server last finished writing an answer.
     std::optional<std::chrono::steady_clock::time_point> lastAnswerTime() const;
 
@@ -113,6 +117,7 @@ private:
     mutable std::condition_variable m_requestArrived;
     std::map<std::string, Handler> m_routes;
     std::vector<Request> m_requests;
+    std::vector<std::string> m_hangUps; // paths of requests whose client went away before the answer
     std::vector<std::thread> m_connectionThreads;
     std::vector<int> m_openConnections;
     std::optional<std::chrono::steady_clock::time_point> m_lastAnswer;

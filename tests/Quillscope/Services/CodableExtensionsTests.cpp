@@ -3,6 +3,8 @@
 #include "QuillTest.h"
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Quillscope;
 
@@ -13,7 +15,14 @@ struct Profile {
     int age = 0;
     bool operator==(const Profile&) const = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Profile, name, age)
+FOUNDATION_CODABLE(Profile, name, age)
+
+struct Member {
+    std::string name;
+    std::optional<int> age;
+    std::optional<std::string> nickname;
+};
+FOUNDATION_CODABLE(Member, name, age, nickname)
 
 struct Empty {
     bool operator==(const Empty&) const = default;
@@ -76,15 +85,23 @@ TEST_F(CodableExtensionsTest, AsDictionary)
 
 TEST_F(CodableExtensionsTest, Sha256FingerprintsTheDefaultEncoding)
 {
-    auto fingerprint = sha256(Profile { "Ann", 40 });
-    ASSERT_EQ(fingerprint.size(), 64u);
-    EXPECT_EQ(fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
-    // SHA-256 of the exact bytes {"age":40,"name":"Ann"}.
-    auto encodedBytes = encoded(Profile { "Ann", 40 }, Foundation::JSONEncoder()).value();
-    EXPECT_EQ(std::string(encodedBytes.begin(), encodedBytes.end()), R"({"age":40,"name":"Ann"})");
-    EXPECT_EQ(fingerprint, lowercaseHex(CryptoKit::SHA256::hash(encodedBytes)));
-    EXPECT_EQ(sha256(Profile { "Ann", 40 }), fingerprint);
-    EXPECT_NE(sha256(Profile { "Ann", 41 }), fingerprint);
+    // Known answers: `printf '%s' '<the JSON>' | sha256sum` over the exact bytes in each comment.
+    struct Case {
+        std::string fingerprint;
+        std::string expected;
+        const char* json;
+    };
+    for (auto& [fingerprint, expected, json] : std::vector<Case> {
+             { sha256(Profile { "Ann", 40 }), "5ec85013cf66062316eb3466b443e1643d2309b2f0435f4d12336a40b4f7f2f8", R"({"age":40,"name":"Ann"})" },
+             // Absent optionals are left out, not written as null.
+             { sha256(Member { "Ann", std::nullopt, std::nullopt }), "fb782b5cf1b735bfe202a30415a038c4ed123eed33e98f6d40211a8955e63203", R"({"name":"Ann"})" },
+             { sha256(Member { "Ann", 40, "A" }), "817a9fa043ab92a0a0ccb7ef07eb16cb74542c6ee5cba7edd9e2adcd5da484bc", R"({"age":40,"name":"Ann","nickname":"A"})" },
+         })
+        EXPECT_EQ(fingerprint, expected) << json;
+    auto encodedBytes = encoded(Member { "Ann", std::nullopt, std::nullopt }, Foundation::JSONEncoder()).value();
+    EXPECT_EQ(std::string(encodedBytes.begin(), encodedBytes.end()), R"({"name":"Ann"})");
+    EXPECT_EQ(sha256(Profile { "Ann", 40 }), sha256(Member { "Ann", 40, std::nullopt })) << "equal encodings, equal fingerprints";
+    EXPECT_NE(sha256(Profile { "Ann", 41 }), sha256(Profile { "Ann", 40 }));
     EXPECT_TRUE(consoleLines().empty());
 }
 

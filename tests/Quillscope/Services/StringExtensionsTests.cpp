@@ -117,6 +117,38 @@ TEST_F(StringExtensionsTest, ExtractedLinks)
     }
 }
 
+std::string repeated(std::string_view piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Long texts whose every position could start an address: the search is
+// linear, so nothing runs out of time and the links after them are found.
+TEST_F(StringExtensionsTest, ExtractedLinksAfterLongTextsThatAlmostHoldAddresses)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        { repeated("+a", 20000) + " https://example.com/x", { "https://example.com/x" } },
+        { repeated("a.", 20000) + " https://example.com/x", { "https://example.com/x" } },
+        { repeated("%a", 20000) + " mail bob@example.com", { "httpmailto:bob@example.com" } },
+        { repeated("a@", 20000) + " and www.example.org", { "http://www.example.org" } },
+        { "see https://example.com/a" + repeated(")", 20000) + " and https://example.com/b", { "https://example.com/a", "https://example.com/b" } },
+        { repeated("+a", 5000) + "\n" + repeated("x", 20000) + "@" + repeated("b.", 1000) + " https://example.com/y", { "https://example.com/y" } },
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> found;
+        for (auto& link : extractedLinks(c.text))
+            found.push_back(link.absoluteString());
+        EXPECT_EQ(found, c.links) << c.text.substr(0, 40) << "...";
+    }
+}
+
 TEST_F(StringExtensionsTest, URLConversion)
 {
     ASSERT_TRUE(url("https://example.com/a"));

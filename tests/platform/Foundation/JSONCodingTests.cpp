@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -15,7 +18,7 @@ struct Item {
     std::vector<std::string> tags;
     bool operator==(const Item&) const = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Item, name, count, price, tags)
+FOUNDATION_CODABLE(Item, name, count, price, tags)
 
 Foundation::Data bytes(std::string_view text)
 {
@@ -36,8 +39,77 @@ TEST(JSONCoding, RoundTripsCodableValuesWithSortedKeys)
     auto decoded = Foundation::JSONDecoder().decode<Item>(encoded.value());
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded.value(), item);
-    EXPECT_EQ(text(Foundation::JSONEncoder().encode(Item { "x", 0, std::nullopt, {} }).value()),
-        R"({"count":0,"name":"x","price":null,"tags":[]})");
+}
+
+TEST(JSONCoding, AnEmptyOptionalIsLeftOutOfItsObjectAndMayBeMissing)
+{
+    Item item { "x", 0, std::nullopt, {} };
+    auto encoded = Foundation::JSONEncoder().encode(item);
+    ASSERT_TRUE(encoded.ok());
+    EXPECT_EQ(text(encoded.value()), R"({"count":0,"name":"x","tags":[]})");
+    auto decoded = Foundation::JSONDecoder().decode<Item>(encoded.value());
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description();
+    EXPECT_EQ(decoded.value(), item);
+    auto fromNull = Foundation::JSONDecoder().decode<Item>(bytes(R"({"count":0,"name":"x","price":null,"tags":[]})"));
+    ASSERT_TRUE(fromNull.ok());
+    EXPECT_EQ(fromNull.value(), item);
+
+    // Outside an object an empty optional is null.
+    std::vector<std::optional<int>> list { 1, std::nullopt };
+    EXPECT_EQ(text(Foundation::JSONEncoder().encode(list).value()), "[1,null]");
+    EXPECT_EQ(text(Foundation::JSONEncoder().encode(std::optional<int>()).value()), "null");
+    EXPECT_EQ(text(Foundation::JSONEncoder().encode(std::vector<Item> { item }).value()), R"([{"count":0,"name":"x","tags":[]}])");
+}
+
+// A number member reads only a JSON number that fits its type.
+struct Numbers {
+    int count = 0;
+    std::uint8_t level = 0;
+    double ratio = 0;
+    float scale = 0;
+    std::int64_t big = 0;
+    std::uint64_t huge = 0;
+    bool operator==(const Numbers&) const = default;
+};
+FOUNDATION_CODABLE(Numbers, count, level, ratio, scale, big, huge)
+
+TEST(JSONCoding, NumbersAreReadStrictly)
+{
+    auto withMember = [](const std::string& member, const std::string& value) {
+        std::map<std::string, std::string> members { { "count", "0" }, { "level", "0" }, { "ratio", "0" },
+                                                     { "scale", "0" },  { "big", "0" },   { "huge", "0" } };
+        members[member] = value;
+        std::string json = "{";
+        for (auto& [name, text] : members)
+            json += (json.size() > 1 ? "," : "") + ("\"" + name + "\":" + text);
+        return bytes(json + "}");
+    };
+    struct Case {
+        std::string member;
+        std::string value;
+    };
+    for (auto& [member, value] : std::vector<Case> {
+             { "count", "1.9" }, { "count", "true" }, { "count", "4294967297" }, { "count", "1e300" }, { "count", "-2147483649" },
+             { "count", "\"1\"" }, { "level", "300" }, { "level", "-1" }, { "level", "255.5" }, { "scale", "1e300" },
+             { "ratio", "false" }, { "big", "9223372036854775808" }, { "big", "1e19" }, { "huge", "-1" }, { "huge", "1.5" } }) {
+        auto decoded = Foundation::JSONDecoder().decode<Numbers>(withMember(member, value));
+        ASSERT_FALSE(decoded.ok()) << member << " = " << value << " decoded";
+        EXPECT_EQ(decoded.error().domain, "NSCocoaErrorDomain");
+        EXPECT_EQ(decoded.error().code, Foundation::JSONDecoder::DataCorruptedErrorCode) << member << " = " << value;
+    }
+
+    auto fitting = Foundation::JSONDecoder().decode<Numbers>(
+        bytes(R"({"count":-2147483648,"level":255,"ratio":4294967297,"scale":1.5,"big":-9223372036854775808,"huge":18446744073709551615})"));
+    ASSERT_TRUE(fitting.ok()) << fitting.error().description();
+    EXPECT_EQ(fitting.value(), (Numbers { -2147483648, 255, 4294967297.0, 1.5f, std::numeric_limits<std::int64_t>::min(),
+                                          std::numeric_limits<std::uint64_t>::max() }));
+    auto whole = Foundation::JSONDecoder().decode<Numbers>(bytes(R"({"count":1.0,"level":2e2,"ratio":1e300,"scale":0,"big":-1,"huge":0})"));
+    ASSERT_TRUE(whole.ok()) << "a whole number written with a fraction or an exponent reads as an integer";
+    EXPECT_EQ(whole.value().count, 1);
+    EXPECT_EQ(whole.value().level, 200);
+    EXPECT_EQ(whole.value().ratio, 1e300);
+    auto list = Foundation::JSONDecoder().decode<std::vector<int>>(bytes("[1,2.5]"));
+    EXPECT_FALSE(list.ok()) << "elements of a list are read strictly too";
 }
 
 TEST(JSONCoding, DecodingFailuresAreTheDataCorruptedError)

@@ -1,4 +1,5 @@
 #include "Foundation/URL.h"
+#include "Foundation/PercentEncoding.h"
 #include "Foundation/URLComponents.h"
 #include "Foundation/URLRequest.h"
 #include "Foundation/URLResponse.h"
@@ -119,7 +120,7 @@ TEST(URLComponents, BuildsQueriesThatNoValueCanBreakOutOf)
 
     URLComponents built;
     built.scheme = "http";
-    built.host = "127.0.0.1";
+    built.setHost("127.0.0.1");
     built.port = 8080;
     built.setPath("/a folder/file");
     EXPECT_EQ(built.string(), "http://127.0.0.1:8080/a%20folder/file");
@@ -127,4 +128,44 @@ TEST(URLComponents, BuildsQueriesThatNoValueCanBreakOutOf)
     built.percentEncodedPath = "relative";
     EXPECT_EQ(built.url(), std::nullopt);
     EXPECT_FALSE(URLComponents::withString("http://bad host/"));
+}
+
+TEST(URLComponents, PiecesThatAreNotChangedComeBackAsWritten)
+{
+    struct Case {
+        const char* address;
+        const char* withQuery;
+    };
+    for (auto& c : std::vector<Case> {
+             { "https://us%40er:p%40ss@h/p", "https://us%40er:p%40ss@h/p?q=1" },
+             { "https://us%2Fer:p%3Ass%25@h%2Dx.example:8080/a%20b?old=1#f%20x", "https://us%2Fer:p%3Ass%25@h%2Dx.example:8080/a%20b?q=1#f%20x" },
+             { "http://user@[::1]:81/", "http://user@[::1]:81/?q=1" },
+         }) {
+        auto components = URLComponents::withString(c.address);
+        ASSERT_TRUE(components) << c.address;
+        EXPECT_EQ(components->string(), c.address);
+        components->setQueryItems(std::vector<URLQueryItem> { { "q", "1" } });
+        EXPECT_EQ(components->string(), c.withQuery);
+    }
+    auto components = URLComponents::withString("https://us%40er:p%40ss@h/p");
+    EXPECT_EQ(components->user(), "us@er");
+    EXPECT_EQ(components->password(), "p@ss");
+    EXPECT_EQ(components->percentEncodedUser, "us%40er");
+    components->setUser("a:b@c");
+    components->setPassword(std::nullopt);
+    components->setHost("ex ample");
+    EXPECT_EQ(components->string(), "https://a%3Ab%40c@ex%20ample/p");
+    EXPECT_EQ(components->host(), "ex ample");
+}
+
+TEST(URLComponents, QueryItemsThatAreNotUTF8AreEscapedByteByByte)
+{
+    URLComponents components;
+    components.scheme = "https";
+    components.setHost("example.com");
+    components.setPath("/");
+    components.setQueryItems(std::vector<URLQueryItem> { { "n\xFF", "v\xC3" }, { "ok", "\xE2\x82\xAC\xFF" } });
+    EXPECT_EQ(components.percentEncodedQuery, "n%FF=v%C3&ok=%E2%82%AC%FF");
+    EXPECT_EQ(addingPercentEncodingOfBytes("a\xFF b", CharacterSet::urlQueryAllowed()), "a%FF%20b");
+    EXPECT_EQ(addingPercentEncoding("a\xFF b", CharacterSet::urlQueryAllowed()), std::nullopt) << "the UTF-8 form still refuses such text";
 }

@@ -5,6 +5,9 @@
 #include "LoopbackHttpServer.h"
 #include "QuillTest.h"
 
+#include <map>
+#include <vector>
+
 using namespace Quillscope;
 using namespace Foundation;
 using namespace std::chrono_literals;
@@ -119,6 +122,46 @@ TEST_F(APIClientTest, FailuresCarryWhatWentWrong)
     EXPECT_FALSE(RequestError::from(*refused.completion->error));
 }
 
+// Which bodies with an "errors" member are an error envelope and which are answers.
+TEST_F(APIClientTest, ErrorsMakeAnEnvelopeOnlyAloneOrWhenTheValueDoesNotDecode)
+{
+    struct Case {
+        const char* body;
+        std::optional<Item> value;
+        const char* failure; // the error's description, when it fails with the envelope's errors
+    };
+    const Case cases[] = {
+        { R"({"id": 1, "name": "a", "errors": []})", Item { 1, "a" }, nullptr },
+        { R"({"id": 2, "name": "b", "errors": null})", Item { 2, "b" }, nullptr },
+        { R"({"data": {"id": 3, "name": "c"}, "errors": [{"message": "partial"}]})", Item { 3, "c" }, nullptr },
+        { R"({"id": 4, "name": "d", "errors": {"message": "a warning"}})", Item { 4, "d" }, nullptr },
+        { R"({"errors": [{"message": "field missing"}, {"message": "quota"}]})", std::nullopt, "field missing; quota" },
+        { R"({"errors": [{"message": "gone"}], "data": null})", std::nullopt, "gone" },
+        { R"({"errors": {"message": "not a list"}})", std::nullopt, "not a list" },
+        { R"({"errors": "plain text", "id": "not a number"})", std::nullopt, "plain text" },
+    };
+    int index = 0;
+    for (auto& c : cases) {
+        auto path = "/case" + std::to_string(index++);
+        m_server.route(path, Response::json(c.body));
+        auto outcome = fetch<Item>(m_server.url(path));
+        ASSERT_TRUE(outcome.completion) << c.body;
+        if (c.value) {
+            ASSERT_TRUE(outcome.value) << c.body << ": " << (outcome.completion->error ? outcome.completion->error->description() : "");
+            EXPECT_EQ(outcome.value->value, *c.value) << c.body;
+        } else {
+            EXPECT_FALSE(outcome.value) << c.body;
+            ASSERT_TRUE(outcome.completion->error) << c.body;
+            EXPECT_EQ(RequestError::from(*outcome.completion->error), RequestError::generic()) << c.body;
+            EXPECT_EQ(outcome.completion->error->localizedDescription(), c.failure) << c.body;
+        }
+    }
+    m_server.route("/list", Response::json(R"({"items": [1, 2], "errors": []})"));
+    auto list = fetch<std::map<std::string, std::vector<int>>>(m_server.url("/list"));
+    ASSERT_TRUE(list.value) << "a good answer with an empty errors list";
+    EXPECT_EQ(list.value->value.at("items"), (std::vector<int> { 1, 2 }));
+}
+
 TEST_F(APIClientTest, EachSubscriptionSendsTheRequestAndCancellingStopsIt)
 {
     m_server.route("/item", Response::json(R"({"id": 7, "name": "seven"})"));
@@ -131,12 +174,13 @@ TEST_F(APIClientTest, EachSubscriptionSendsTheRequestAndCancellingStopsIt)
         EXPECT_EQ(m_server.requestCount("/item"), std::size_t(round));
     }
 
-    m_server.route("/slow", Response::json(R"({"id": 8, "name": "late"})").after(300ms));
+    m_server.route("/slow", Response::json(R"({"id": 8, "name": "late"})").after(5s));
     bool delivered = false;
     auto token = APIClientCombine().request<Item>(URLRequestWithURL(*URL::withString(m_server.url("/slow"))))
                      .sink([&](Combine::Completion) { delivered = true; }, [&](auto) { delivered = true; });
     ASSERT_TRUE(m_server.waitForRequests("/slow", 1));
     token.cancel();
+    EXPECT_TRUE(m_server.waitForHangUps("/slow", 1)) << "cancelling ends the connection while the server still holds its answer";
     EXPECT_FALSE(runUntil([&] { return delivered; }, 0.6));
 }
 

@@ -1,11 +1,15 @@
 // The download manager against a real HTTP server on 127.0.0.1.
+#include "Foundation/AtomicFileWriter.h"
 #include "Foundation/FileData.h"
 #include "Services/DownloadManager.h"
 
 #include "LoopbackHttpServer.h"
 #include "QuillTest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 using namespace Quillscope;
 using namespace Foundation;
@@ -158,4 +162,96 @@ TEST_F(DownloadManagerTest, TwoAddressesWithOneLastComponentShareTheFile)
     auto two = download(remote("/y/logo.png"));
     EXPECT_EQ(one->url, two->url);
     EXPECT_EQ(contents(*two->url), "from y");
+}
+
+TEST_F(DownloadManagerTest, NamesUpToTheFileSystemsLimitDownload)
+{
+    std::string twoByteName;
+    for (int i = 0; i < 126; ++i)
+        twoByteName += "%C3%A9"; // "é": 252 bytes on disk
+    struct Case {
+        std::string path;      // as sent
+        std::string fileName;  // on disk
+    };
+    for (auto& c : std::vector<Case> {
+             { "/" + std::string(245, 'a'), std::string(245, 'a') },
+             { "/" + std::string(250, 'b'), std::string(250, 'b') },
+             { "/" + std::string(255, 'c'), std::string(255, 'c') },
+             { "/" + twoByteName, [] { std::string name; for (int i = 0; i < 126; ++i) name += "\xC3\xA9"; return name; }() },
+         }) {
+        m_server.route(c.path, Response::ok("long name"));
+        auto answer = download(remote(c.path));
+        ASSERT_TRUE(answer->url) << c.fileName.size() << " bytes";
+        EXPECT_EQ(fs::path(answer->url->path()).filename(), c.fileName);
+        EXPECT_EQ(contents(*answer->url), "long name");
+    }
+    for (auto& entry : fs::directory_iterator(home() / "downloads"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "no temporary file is left";
+}
+
+TEST_F(DownloadManagerTest, LeftoversOfKilledDownloadsGoBeforeTheFolderIsWrittenButNotARunningOnesFile)
+{
+    fs::create_directories(home() / "downloads");
+    auto make = [&](const std::string& name) {
+        ASSERT_TRUE(writeFileAtomically(home() / "downloads" / name, "x").ok()) << name;
+    };
+    for (auto name : { "report.pdf.tmp-abc123", "clip.mp4.tmp-Zz9Y8x" })
+        make(name);
+    for (auto name : { "notes.tmp-1", "keep.tmp-abcdef.txt", "mine.tmp-ab_123" })
+        make(name);
+    // A writer at work in this folder (another download, another process): its file stays.
+    auto running = AtomicFileWriter::open(home() / "downloads" / "running.bin");
+    ASSERT_TRUE(running.ok());
+
+    m_server.route("/fresh.txt", Response::ok("fresh"));
+    auto answer = download(remote("/fresh.txt"));
+    ASSERT_TRUE(answer->url);
+
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(home() / "downloads"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], "fresh.txt");
+    EXPECT_EQ(names[1], "keep.tmp-abcdef.txt");
+    EXPECT_EQ(names[2], "mine.tmp-ab_123");
+    EXPECT_EQ(names[3], "notes.tmp-1");
+    EXPECT_TRUE(names[4].starts_with("running.bin.tmp-")) << names[4];
+    EXPECT_TRUE(running.value()->append("still mine").ok());
+    EXPECT_TRUE(running.value()->commit().ok());
+    EXPECT_EQ(contents(URL::fileURLWithPath(home() / "downloads" / "running.bin")), "still mine");
+}
+
+TEST_F(DownloadManagerTest, AnErrorStatusIsReportedAsSuchAndItsBodyNeverTouchesTheDisk)
+{
+    m_server.route("/missing.zip", Response::withStatus(404, "<html>not here</html>"));
+    ASSERT_TRUE(writeFileAtomically(home() / "plain-file", "x").ok());
+    struct Case {
+        fs::path folder;
+    };
+    for (auto& c : std::vector<Case> { { home() / "plain-file" / "downloads" }, { home() / "not-yet" } }) {
+        m_console.clear();
+        auto answer = download(remote("/missing.zip"), ForceDownload::Yes, URL::fileURLWithPath(c.folder));
+        EXPECT_EQ(answer->url, remote("/missing.zip")) << c.folder;
+        EXPECT_TRUE(logged("error in download, Optional(Error Domain=NSURLErrorDomain Code=-1011 \"The server answered with HTTP status 404")) << c.folder;
+        EXPECT_FALSE(logged("Failed to save downloaded data: ")) << c.folder;
+        EXPECT_FALSE(fs::exists(c.folder)) << "the folder is not made for an error page";
+    }
+}
+
+TEST_F(DownloadManagerTest, ConsoleLinesKeepTheAddressesSecrets)
+{
+    auto port = std::to_string(LoopbackHttpServer::refusedPort());
+    auto failing = *URL::withString("http://ann:s3cret-pw@127.0.0.1:" + port + "/f.bin?api_key=s3cret-key&v=2");
+    auto answer = download(failing);
+    EXPECT_EQ(answer->url, failing);
+    auto refused = *URL::withString("http://ann:s3cret-pw@127.0.0.1:" + port + "/?access_token=s3cret-token");
+    download(refused, ForceDownload::No);
+
+    auto lines = consoleLines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (auto& line : lines)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_NE(lines[0].find("http://<redacted>@127.0.0.1:" + port + "/f.bin?api_key=<redacted>&v=2"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Download refused, the address names no file: http://<redacted>@127.0.0.1:" + port + "/?access_token=<redacted>");
 }

@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 using namespace Quillscope;
 using Network::NWPath;
@@ -112,4 +114,10 @@ TEST(NetworkConnectionNotificationTest, RawValueIsTheNotificationName)
     EXPECT_EQ(NetworkConnectionNotification::onNetworkStatusChanged.rawValue(), "onNetworkStatusChanged");
     EXPECT_EQ(NetworkConnectionNotification::fromRawValue("onNetworkStatusChanged"), NetworkConnectionNotification::onNetworkStatusChanged);
     EXPECT_FALSE(NetworkConnectionNotification::fromRawValue("onnetworkstatuschanged"));
+    // Hashable by its text, so it can key a set or a table.
+    EXPECT_EQ(std::hash<NetworkConnectionNotification>()(NetworkConnectionNotification::onNetworkStatusChanged),
+              std::hash<std::string>()("onNetworkStatusChanged"));
+    std::unordered_set<NetworkConnectionNotification> names { NetworkConnectionNotification::onNetworkStatusChanged,
+                                                              *NetworkConnectionNotification::fromRawValue("onNetworkStatusChanged") };
+    EXPECT_EQ(names.size(), 1u);
 }

@@ -49,6 +49,23 @@ TEST(RequestBuildingTest, BuildsAddressMethodBodyHeadersAndTimeOut)
     EXPECT_EQ(URLRequestWithURL(address("https://h/p?x=1"), StringDictionary {}).url.absoluteString(), "https://h/p?") << "an empty query replaces the old one";
 }
 
+TEST(RequestBuildingTest, AQueryKeepsTheRestOfTheAddressAsWrittenAndEscapesAnyBytes)
+{
+    struct Case {
+        std::string url;
+        StringDictionary query;
+        std::string result;
+    };
+    for (auto& c : std::vector<Case> {
+             { "https://us%40er:p%40ss@h/p", { { "a", "1" } }, "https://us%40er:p%40ss@h/p?a=1" },
+             { "https://us%25er:p%3Ass@h.example:8443/a%20b?old=1", { { "a", "1" } }, "https://us%25er:p%3Ass@h.example:8443/a%20b?a=1" },
+             { "https://h/p", { { "n\xFF", "v\xFE" } }, "https://h/p?n%FF=v%FE" },
+             { "https://h/p", { { "q", "caf\xC3\xA9 \xC3" } }, "https://h/p?q=caf%C3%A9%20%C3" },
+         }) {
+        EXPECT_EQ(URLRequestWithURL(address(c.url), c.query).url.absoluteString(), c.result) << c.url;
+    }
+}
+
 TEST(RequestBuildingTest, CacheKeyIsPathMethodAndBodyWithoutBlanks)
 {
     struct Case {
@@ -93,6 +110,23 @@ TEST(RequestBuildingTest, CurlLineQuotesEveryPartAndHidesCredentials)
         output.append(buffer, n);
     EXPECT_EQ(::pclose(shell), 0);
     EXPECT_EQ(output, "-X\nPOST\n-H\nAuthorization: <redacted>\n-H\nX-Note: a'b;$(id)\n-d\nit's \"$(touch /tmp/x)\" `id`\nhttps://h.example/p?a=1&b=2\n");
+}
+
+TEST(RequestBuildingTest, CurlLineHidesEverySecret)
+{
+    auto request = URLRequestWithURL(address("https://ann:s3cret-pw@h.example/p?api_key=s3cret-key&page=2&Access_Token=s3cret-token#id_token=s3cret-id&x=1"),
+                                     std::nullopt, URLMethod::GET, std::nullopt,
+                                     StringDictionary { { "Cookie", "session=s3cret-cookie" },
+                                                        { "X-API-Key", "s3cret-header" },
+                                                        { "X-Auth-Token", "s3cret-auth" },
+                                                        { "x-client-secret", "s3cret-client" },
+                                                        { "Proxy-Authorization", "Basic s3cret-proxy" },
+                                                        { "Accept", "text/plain" } });
+    auto line = curlCommand(request);
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(line, "curl -X 'GET' -H 'Accept: text/plain' -H 'Cookie: <redacted>' -H 'Proxy-Authorization: <redacted>' "
+                    "-H 'X-API-Key: <redacted>' -H 'X-Auth-Token: <redacted>' -H 'x-client-secret: <redacted>' "
+                    "'https://<redacted>@h.example/p?api_key=<redacted>&page=2&Access_Token=<redacted>#id_token=<redacted>&x=1'");
 }
 
 TEST(RequestBuildingTest, QueryParametersKeepTheLastValueAndDropNamesWithoutOne)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace Foundation;
@@ -260,4 +261,82 @@ TEST_F(URLSessionTest, AReceiverGetsTheBodyInOrderAndStopsTheLoadByAnsweringFals
             EXPECT_EQ(callsAfterStop, 0);
         }
     }
+}
+
+TEST_F(URLSessionTest, AVeryLargeTimeOutNeverExpires)
+{
+    m_server.route("/later", Response::ok("in time").after(200ms));
+    for (double timeout : { 1e300, std::numeric_limits<double>::infinity(), 1e12 }) {
+        URLRequest request(*URL::withString(m_server.url("/later")));
+        request.timeoutInterval = timeout;
+        URLSessionConfiguration configuration;
+        configuration.timeoutIntervalForResource = timeout;
+        auto outcome = load(request, URLSession::make(configuration));
+        ASSERT_FALSE(outcome.error) << timeout << ": " << outcome.error->description();
+        EXPECT_EQ(outcome.body(), "in time");
+    }
+}
+
+TEST_F(URLSessionTest, ABodyOnARequestThatSendsNoneFailsAtOnceAndNoLengthIsSentWithoutItsBytes)
+{
+    m_server.route("/upload", Response::ok("got it"));
+    struct Case {
+        std::string method;
+        bool stream;
+    };
+    for (auto& c : std::vector<Case> { { "GET", false }, { "GET", true }, { "HEAD", false } }) {
+        URLRequest request(*URL::withString(m_server.url("/upload")));
+        request.httpMethod = c.method;
+        if (c.stream) {
+            auto body = std::make_shared<HTTPBodyStream>();
+            body->append(Data { 'a', 'b' });
+            request.httpBodyStream = body;
+        } else {
+            request.httpBody = Data { 'a', 'b' };
+        }
+        request.setValue("2", "Content-Length");
+        auto outcome = load(request);
+        ASSERT_TRUE(outcome.error) << c.method;
+        EXPECT_EQ(outcome.error->code, URLErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(outcome.error->localizedDescription(), "A " + c.method + " request cannot send a body: set its method (POST, PUT, ...) to upload it.");
+        EXPECT_LT(outcome.took, 2s);
+    }
+    EXPECT_EQ(m_server.requestCount("/upload"), 0u) << "nothing was sent";
+
+    // A length the caller wrote is never sent on its own: the session writes the length of what it sends.
+    for (auto method : { "DELETE", "GET", "POST" }) {
+        URLRequest request(*URL::withString(m_server.url("/upload")));
+        request.httpMethod = method;
+        request.setValue("8", "Content-Length");
+        auto outcome = load(request);
+        ASSERT_FALSE(outcome.error) << method << ": " << outcome.error->description();
+        EXPECT_LT(outcome.took, 2s) << method;
+    }
+    for (auto& sent : m_server.requests())
+        EXPECT_NE(sent.header("Content-Length"), "8") << sent.method;
+}
+
+TEST_F(URLSessionTest, AResponseReceiverHearsTheStatusBeforeTheFirstPiece)
+{
+    m_server.route("/missing", Response::withStatus(404, "no such page").header("X-Why", "gone"));
+    m_server.route("/moved", Response::redirect("/missing"));
+    std::promise<Outcome> promise;
+    std::vector<std::string> events;
+    auto task = URLSession::shared()->dataTask(*URL::withString(m_server.url("/moved")),
+        [&](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+            promise.set_value({ std::move(data), std::move(response), std::move(error) });
+        });
+    task->setDidReceiveResponse([&](const HTTPURLResponse& response) {
+        events.push_back("response " + std::to_string(response.statusCode) + " " + response.valueForHTTPHeaderField("X-Why").value_or("") + " " +
+                         response.url.absoluteString());
+    });
+    task->setDidReceiveData([&](std::string_view piece) {
+        events.push_back("data " + std::string(piece));
+        return true;
+    });
+    task->resume();
+    auto future = promise.get_future();
+    ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+    ASSERT_FALSE(future.get().error);
+    EXPECT_EQ(events, (std::vector<std::string> { "response 404 gone " + m_server.url("/missing"), "data no such page" }));
 }
