@@ -81,20 +81,20 @@ Symbol Solver::symbolFor(const Variable& variable)
 
 // ---- Tableau bookkeeping ----
 
-void Solver::removeFromColumn(Symbol column, Symbol basic)
+const std::vector<Symbol>& Solver::column(Symbol symbol)
 {
-    auto& entries = m_columns[column];
-    auto it = std::find(entries.begin(), entries.end(), basic);
-    if (it != entries.end()) {
-        *it = entries.back();
-        entries.pop_back();
-    }
+    // Drop the entries of rows that no longer hold the symbol, and repeats.
+    auto& entries = m_columns[symbol];
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::erase_if(entries, [&](Symbol basic) { return !m_rows[basic] || m_rows[basic]->coefficientFor(symbol) == 0; });
+    return entries;
 }
 
-std::vector<Symbol> Solver::rowsHolding(Symbol symbol) const
+std::vector<Symbol> Solver::rowsHolding(Symbol symbol)
 {
     if (hasColumn(symbol))
-        return m_columns[symbol];
+        return column(symbol);
     std::vector<Symbol> holders;
     for (Symbol basic = 0; basic < m_rows.size(); ++basic) {
         if (m_rows[basic] && m_rows[basic]->coefficientFor(symbol) != 0)
@@ -114,14 +114,8 @@ void Solver::insertRow(Symbol basic, Row&& row)
 
 std::unique_ptr<Row> Solver::takeRow(Symbol basic)
 {
-    auto row = std::move(m_rows[basic]);
-    if (row) {
-        for (auto& cell : row->cells()) {
-            if (hasColumn(cell.symbol))
-                removeFromColumn(cell.symbol, basic);
-        }
-    }
-    return row;
+    // The columns keep their entries for the row: stale, they are dropped when next read.
+    return std::move(m_rows[basic]);
 }
 
 void Solver::substitute(Symbol symbol, const Row& row)
@@ -134,12 +128,8 @@ void Solver::substitute(Symbol symbol, const Row& row)
         Row& target = *m_rows[basic];
         double coefficient = target.remove(symbol);
         target.addRow(row, coefficient, m_scratch, [&](Symbol changed, bool entered) {
-            if (!hasColumn(changed))
-                return;
-            if (entered)
+            if (entered && hasColumn(changed))
                 m_columns[changed].push_back(basic);
-            else
-                removeFromColumn(changed, basic);
         });
         if (isRestricted(basic) && target.constant() < 0)
             m_infeasible.push_back(basic);
@@ -314,8 +304,10 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
     // The artificial variable is zero from here on: drop it wherever it is left.
     auto holders = std::move(m_columns[artificial]);
     m_columns[artificial].clear();
-    for (Symbol basic : holders)
-        m_rows[basic]->remove(artificial);
+    for (Symbol basic : holders) {
+        if (m_rows[basic])
+            m_rows[basic]->remove(artificial);
+    }
     for (auto& level : m_levels)
         level.remove(artificial);
     return true;
@@ -370,7 +362,7 @@ void Solver::removeMarkerEffects(Symbol marker, double strength)
         level->add(marker, -1);
 }
 
-Symbol Solver::markerLeavingRow(Symbol marker) const
+Symbol Solver::markerLeavingRow(Symbol marker)
 {
     // A restated equality's row (dummies alone) first: the equality it
     // restates takes over, and no other row changes but by dummies. Then the
@@ -455,11 +447,11 @@ bool Solver::hasConstraint(const Constraint& constraint) const
 
 // ---- Simplex ----
 
-Symbol Solver::leavingRowFor(Symbol entering) const
+Symbol Solver::leavingRowFor(Symbol entering)
 {
     double best = std::numeric_limits<double>::infinity();
     Symbol leaving = invalidSymbol;
-    for (Symbol basic : m_columns[entering]) {
+    for (Symbol basic : column(entering)) {
         if (!isRestricted(basic))
             continue;
         const Row& row = *m_rows[basic];

@@ -139,9 +139,9 @@ private:
     bool isInfeasible(Symbol basic, const Row&) const;
     void findInfeasibleRows();
     SolverStatus dualOptimize();
-    Symbol leavingRowFor(Symbol entering) const;
+    Symbol leavingRowFor(Symbol entering);
     Symbol dualEnteringSymbol(const Row&) const;
-    Symbol markerLeavingRow(Symbol marker) const;
+    Symbol markerLeavingRow(Symbol marker);
     void pivot(Symbol leaving, Symbol entering);
     // Takes the marker's equation out of the tableau (dropping the constraint it stands for).
     void eliminateMarker(Symbol marker);
@@ -149,14 +149,15 @@ private:
     void shiftConstant(const Tag&, double delta);
 
     // Tableau bookkeeping: every change to a basic row goes through these so
-    // that the column index stays exact.
+    // that the column index holds every row that holds a symbol.
     void insertRow(Symbol basic, Row&&);
     std::unique_ptr<Row> takeRow(Symbol basic);
     void substitute(Symbol, const Row&);
-    void removeFromColumn(Symbol column, Symbol basic);
+    // The symbol's column, its stale entries dropped first.
+    const std::vector<Symbol>& column(Symbol);
     bool hasColumn(Symbol symbol) const { return m_kinds[symbol] != Kind::dummy; }
     // The basic symbols whose rows hold `symbol` (a copy: callers change rows).
-    std::vector<Symbol> rowsHolding(Symbol) const;
+    std::vector<Symbol> rowsHolding(Symbol);
 
     // Keyed by the handles' identities; each record holds the handle itself
     // (an edit's constraint holds its variable), so no key's object can die
@@ -168,7 +169,10 @@ private:
     // Indexed by symbol.
     std::vector<Kind> m_kinds;
     std::vector<std::unique_ptr<Row>> m_rows;     // the row of a basic symbol
-    std::vector<std::vector<Symbol>> m_columns;   // basic symbols whose rows hold the symbol
+    // The basic symbols whose rows hold the symbol, and maybe some that no
+    // longer do (or twice): a row that drops a symbol or leaves the tableau
+    // leaves its entry, which column() drops when it next reads.
+    std::vector<std::vector<Symbol>> m_columns;
 
     // The objective, strongest strength first, and the strength of each row
     // and how many constraints use it.
