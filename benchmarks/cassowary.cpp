@@ -8,6 +8,13 @@
 // kiwisolver; re-solving after one constant changes at most 1/20 of a full
 // build+solve. Memory per constraint is counted by a global allocation counter
 // (every byte the solver, its constraints and variables hold).
+//
+// A row of 1,000 views laid out as a screen would (StretchRow below) is built
+// and re-solved after changes of the root width, side by side. Goal: a
+// re-solve at most 0.5x the fresh build and solve. A width change with room
+// for every view meets it by far; squeezing the root below the views'
+// intrinsic widths does not yet (the dual simplex walks the row view by view
+// through zero-cost hugging slacks, each pivot over rows as long as the row).
 #include "Cassowary/Solver.h"
 
 #include <benchmark/benchmark.h>

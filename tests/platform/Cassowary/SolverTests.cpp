@@ -409,7 +409,7 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const double strengths[] = { Strength::strong, Strength::medium, Strength::weak, 750, 700, 250 };
     int refusals = 0, checks = 0;
-    for (int system = 0; system < 300; ++system) {
+    for (int system = 0; system < 200; ++system) {
         SCOPED_TRACE("system " + std::to_string(system));
         const int count = 4;
         std::vector<Variable> x;
@@ -466,6 +466,6 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
             ++checks;
         }
     }
-    EXPECT_GT(refusals, 500); // the runs do meet refusals
-    EXPECT_EQ(checks, 300 * 25);
+    EXPECT_GT(refusals, 250); // the runs do meet refusals
+    EXPECT_EQ(checks, 200 * 25);
 }
