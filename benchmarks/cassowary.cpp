@@ -8,6 +8,13 @@
 // kiwisolver; re-solving after one constant changes at most 1/20 of a full
 // build+solve. Memory per constraint is counted by a global allocation counter
 // (every byte the solver, its constraints and variables hold).
+//
+// A row of 1,000 views laid out as a screen would (StretchRow below) is built
+// and re-solved after changes of the root width, side by side. Goal: a
+// re-solve at most 0.5x the fresh build and solve. A width change with room
+// for every view meets it by far; squeezing the root below the views'
+// intrinsic widths does not yet (the dual simplex walks the row view by view
+// through zero-cost hugging slacks, each pivot over rows as long as the row).
 #include "Cassowary/Solver.h"
 #include "Foundation/Codable.h"
 
@@ -19,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +194,87 @@ void BM_ResolveAfterOneConstantChange_Kiwisolver(benchmark::State& state)
     state.SetLabel("kiwisolver replaces the constraint (it has no in-place constant change)");
 }
 
+// A row of views as a screen lays them out: each view after the previous one,
+// its intrinsic width held by hugging (priority 250) and compression
+// resistance (750), inside the root's bounds (required inequalities), and the
+// last one stretched to the root's right edge at priority 500, so that one
+// view grows to fill the row. Strengths are the layout engine's (the
+// priorities themselves). One change: the root's width.
+struct StretchRow {
+    std::unique_ptr<Solver> solver = std::make_unique<Solver>();
+    std::vector<Variable> widths;
+    std::optional<Constraint> rootWidth;
+};
+
+double stretchRootWidth(int views) { return views * 48.0 + 100; }
+
+StretchRow buildStretchRow(int views, double rootWidth)
+{
+    StretchRow row;
+    auto add = [&](const Constraint& constraint) {
+        if (auto status = row.solver->addConstraint(constraint)) {
+            std::fprintf(stderr, "%s\n", status->message.c_str());
+            std::abort();
+        }
+    };
+    Variable rootLeft("root.left"), rootTop("root.top"), rootWidthVariable("root.width"), rootHeight("root.height");
+    add(rootLeft == 0);
+    add(rootTop == 0);
+    row.rootWidth = rootWidthVariable == rootWidth;
+    add(*row.rootWidth);
+    add(rootHeight == 400);
+    Expression previousRight = Expression(rootLeft);
+    for (int i = 0; i < views; ++i) {
+        auto index = std::to_string(i);
+        Variable left("left" + index), top("top" + index), width("width" + index), height("height" + index);
+        add(left == previousRight + 8);
+        add(top == rootTop + 8);
+        add(height == 30);
+        add(Constraint(width <= 40, 250));
+        add(Constraint(width >= 40, 750));
+        add(left >= rootLeft);
+        add(left + width <= rootLeft + rootWidthVariable);
+        previousRight = left + width;
+        row.widths.push_back(width);
+    }
+    add(Constraint(previousRight == rootLeft + rootWidthVariable - 8, 500));
+    row.solver->updateVariables();
+    return row;
+}
+
+void BM_StretchRowBuildAndSolve_Ours(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength));
+        benchmark::DoNotOptimize(row.widths.back().value());
+    }
+    state.SetLabel("the system afresh, with the root width of the re-solve");
+}
+
+// The root width goes to each of two values by turns, one change a re-solve.
+void BM_StretchRowResolveAfterRootWidthChange_Ours(benchmark::State& state, double first, double second, const char* label)
+{
+    auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength));
+    int step = 0;
+    for (auto _ : state) {
+        double width = stretchRootWidth(chainLength) + (++step % 2 ? first : second);
+        if (auto status = row.solver->setConstant(*row.rootWidth, -width)) {
+            state.SkipWithError(status->message.c_str());
+            return;
+        }
+        row.solver->updateVariables();
+        benchmark::DoNotOptimize(row.widths.back().value());
+    }
+    state.SetLabel(label);
+}
+
+BENCHMARK(BM_StretchRowBuildAndSolve_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, wider_narrower, 37.0, -29.0,
+    "one change of the root width, with room for every view")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, squeezed, -400.0, 0.0,
+    "the root squeezed below the row's intrinsic width and back: compression resistance gives way")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainBuildAndSolve_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainBuildAndSolve_Kiwisolver)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ResolveAfterOneConstantChange_Ours)->Unit(benchmark::kMicrosecond);

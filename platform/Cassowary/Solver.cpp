@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace Cassowary {
@@ -80,20 +81,20 @@ Symbol Solver::symbolFor(const Variable& variable)
 
 // ---- Tableau bookkeeping ----
 
-void Solver::removeFromColumn(Symbol column, Symbol basic)
+const std::vector<Symbol>& Solver::column(Symbol symbol)
 {
-    auto& entries = m_columns[column];
-    auto it = std::find(entries.begin(), entries.end(), basic);
-    if (it != entries.end()) {
-        *it = entries.back();
-        entries.pop_back();
-    }
+    // Drop the entries of rows that no longer hold the symbol, and repeats.
+    auto& entries = m_columns[symbol];
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::erase_if(entries, [&](Symbol basic) { return !m_rows[basic] || m_rows[basic]->coefficientFor(symbol) == 0; });
+    return entries;
 }
 
-std::vector<Symbol> Solver::rowsHolding(Symbol symbol) const
+std::vector<Symbol> Solver::rowsHolding(Symbol symbol)
 {
     if (hasColumn(symbol))
-        return m_columns[symbol];
+        return column(symbol);
     std::vector<Symbol> holders;
     for (Symbol basic = 0; basic < m_rows.size(); ++basic) {
         if (m_rows[basic] && m_rows[basic]->coefficientFor(symbol) != 0)
@@ -113,14 +114,8 @@ void Solver::insertRow(Symbol basic, Row&& row)
 
 std::unique_ptr<Row> Solver::takeRow(Symbol basic)
 {
-    auto row = std::move(m_rows[basic]);
-    if (row) {
-        for (auto& cell : row->cells()) {
-            if (hasColumn(cell.symbol))
-                removeFromColumn(cell.symbol, basic);
-        }
-    }
-    return row;
+    // The columns keep their entries for the row: stale, they are dropped when next read.
+    return std::move(m_rows[basic]);
 }
 
 void Solver::substitute(Symbol symbol, const Row& row)
@@ -133,19 +128,17 @@ void Solver::substitute(Symbol symbol, const Row& row)
         Row& target = *m_rows[basic];
         double coefficient = target.remove(symbol);
         target.addRow(row, coefficient, m_scratch, [&](Symbol changed, bool entered) {
-            if (!hasColumn(changed))
-                return;
-            if (entered)
+            if (entered && hasColumn(changed))
                 m_columns[changed].push_back(basic);
-            else
-                removeFromColumn(changed, basic);
         });
         if (isRestricted(basic) && target.constant() < 0)
             m_infeasible.push_back(basic);
     }
     auto noColumns = [](Symbol, bool) { };
-    if (double coefficient = m_objective.remove(symbol); coefficient != 0)
-        m_objective.addRow(row, coefficient, m_scratch, noColumns);
+    for (auto& level : m_levels) {
+        if (double coefficient = level.remove(symbol); coefficient != 0)
+            level.addRow(row, coefficient, m_scratch, noColumns);
+    }
     if (m_artificial) {
         if (double coefficient = m_artificial->remove(symbol); coefficient != 0)
             m_artificial->addRow(row, coefficient, m_scratch, noColumns);
@@ -191,7 +184,7 @@ Row Solver::createRow(const Constraint& constraint, Tag& tag)
             tag.other = newSymbol(Kind::error);
             tag.otherCoefficient = -coefficient;
             row.add(tag.other, -coefficient);
-            m_objective.add(tag.other, strength);
+            levelFor(strength).add(tag.other, 1);
         }
         break;
     }
@@ -204,8 +197,9 @@ Row Solver::createRow(const Constraint& constraint, Tag& tag)
             tag.otherCoefficient = 1;
             row.add(tag.marker, -1);
             row.add(tag.other, 1);
-            m_objective.add(tag.marker, strength);
-            m_objective.add(tag.other, strength);
+            auto& level = levelFor(strength);
+            level.add(tag.marker, 1);
+            level.add(tag.other, 1);
         } else {
             // The dummy is never given a value; it marks the constraint's row.
             tag.marker = newSymbol(Kind::dummy);
@@ -258,7 +252,7 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
     Symbol artificial = newSymbol(Kind::slack);
     insertRow(artificial, Row(row));
     m_artificial = std::make_unique<Row>(row);
-    auto status = optimize(*m_artificial);
+    auto status = optimize(std::span<Row>(m_artificial.get(), 1));
     bool satisfied = !status && nearZero(m_artificial->constant());
     m_artificial.reset();
 
@@ -268,6 +262,8 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
         // tableau of the constraints that were there before.
         eliminateMarker(artificial);
         m_infeasible.clear();
+        // Phase one moved the solution off the optimum: find it again.
+        (void)optimize();
         return false;
     }
 
@@ -284,8 +280,6 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
                     break;
                 }
             }
-            if (entering == invalidSymbol && basic->coefficientFor(tag.marker) != 0)
-                entering = tag.marker;
             if (entering == invalidSymbol) {
                 for (auto& cell : basic->cells()) {
                     if (m_kinds[cell.symbol] == Kind::external) {
@@ -294,6 +288,10 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
                     }
                 }
             }
+            // Only dummies left: the constraint restates required equalities,
+            // and its marker's row (of dummies alone) says so.
+            if (entering == invalidSymbol && basic->coefficientFor(tag.marker) != 0)
+                entering = tag.marker;
             // A row of other constraints' dummies alone restates them: nothing to keep.
             if (entering != invalidSymbol) {
                 basic->add(artificial, -1);
@@ -306,9 +304,12 @@ bool Solver::addWithArtificialVariable(Row& row, const Tag& tag)
     // The artificial variable is zero from here on: drop it wherever it is left.
     auto holders = std::move(m_columns[artificial]);
     m_columns[artificial].clear();
-    for (Symbol basic : holders)
-        m_rows[basic]->remove(artificial);
-    m_objective.remove(artificial);
+    for (Symbol basic : holders) {
+        if (m_rows[basic])
+            m_rows[basic]->remove(artificial);
+    }
+    for (auto& level : m_levels)
+        level.remove(artificial);
     return true;
 }
 
@@ -342,7 +343,9 @@ SolverStatus Solver::addConstraint(const Constraint& constraint)
         insertRow(subject, std::move(row));
     }
     m_constraints.emplace(constraint.identity(), ConstraintRecord { constraint, tag });
-    return optimize(m_objective);
+    if (!constraint.isRequired())
+        ++m_levelUsers[std::size_t(existingLevel(constraint.strength()) - m_levels.data())];
+    return optimize();
 }
 
 // ---- Removing constraints ----
@@ -350,21 +353,31 @@ SolverStatus Solver::addConstraint(const Constraint& constraint)
 void Solver::removeMarkerEffects(Symbol marker, double strength)
 {
     auto noColumns = [](Symbol, bool) { };
+    Row* level = existingLevel(strength);
+    if (!level)
+        return;
     if (auto& row = m_rows[marker])
-        m_objective.addRow(*row, -strength, m_scratch, noColumns);
+        level->addRow(*row, -1, m_scratch, noColumns);
     else
-        m_objective.add(marker, -strength);
+        level->add(marker, -1);
 }
 
-Symbol Solver::markerLeavingRow(Symbol marker) const
+Symbol Solver::markerLeavingRow(Symbol marker)
 {
-    // Prefer the restricted row that stays feasible (smallest ratio), then an
+    // A restated equality's row (dummies alone) first: the equality it
+    // restates takes over, and no other row changes but by dummies. Then the
+    // restricted row that stays feasible (smallest ratio), then an
     // unrestricted one.
     constexpr double infinity = std::numeric_limits<double>::infinity();
     double negativeRatio = infinity, positiveRatio = infinity;
-    Symbol negative = invalidSymbol, positive = invalidSymbol, external = invalidSymbol;
+    Symbol negative = invalidSymbol, positive = invalidSymbol, external = invalidSymbol, restated = invalidSymbol;
     for (Symbol basic : rowsHolding(marker)) {
         const Row& row = *m_rows[basic];
+        if (m_kinds[basic] == Kind::dummy) {
+            if (restated == invalidSymbol || basic < restated)
+                restated = basic;
+            continue;
+        }
         double coefficient = row.coefficientFor(marker);
         if (!isRestricted(basic)) {
             if (external == invalidSymbol || basic < external)
@@ -383,6 +396,8 @@ Symbol Solver::markerLeavingRow(Symbol marker) const
             }
         }
     }
+    if (restated != invalidSymbol)
+        return restated;
     if (negative != invalidSymbol)
         return negative;
     if (positive != invalidSymbol)
@@ -420,7 +435,9 @@ SolverStatus Solver::removeConstraint(const Constraint& constraint)
     if (tag.other != invalidSymbol && m_kinds[tag.other] == Kind::error)
         removeMarkerEffects(tag.other, strength);
     eliminateMarker(tag.marker);
-    return optimize(m_objective);
+    if (!constraint.isRequired())
+        releaseLevel(strength);
+    return optimize();
 }
 
 bool Solver::hasConstraint(const Constraint& constraint) const
@@ -430,11 +447,11 @@ bool Solver::hasConstraint(const Constraint& constraint) const
 
 // ---- Simplex ----
 
-Symbol Solver::leavingRowFor(Symbol entering) const
+Symbol Solver::leavingRowFor(Symbol entering)
 {
     double best = std::numeric_limits<double>::infinity();
     Symbol leaving = invalidSymbol;
-    for (Symbol basic : m_columns[entering]) {
+    for (Symbol basic : column(entering)) {
         if (!isRestricted(basic))
             continue;
         const Row& row = *m_rows[basic];
@@ -451,16 +468,34 @@ Symbol Solver::leavingRowFor(Symbol entering) const
     return leaving;
 }
 
-SolverStatus Solver::optimize(Row& objective)
+Symbol Solver::enteringSymbol(std::span<const Row> objective) const
 {
-    while (true) {
-        Symbol entering = invalidSymbol;
-        for (auto& cell : objective.cells()) {
-            if (m_kinds[cell.symbol] != Kind::dummy && cell.coefficient < 0) {
+    // A symbol improves the objective when its first non-zero coefficient,
+    // strongest level first, is negative. Of those, the lowest symbol (Bland's
+    // rule, which cannot cycle).
+    Symbol entering = invalidSymbol;
+    for (std::size_t level = 0; level < objective.size(); ++level) {
+        for (auto& cell : objective[level].cells()) {
+            if (entering != invalidSymbol && cell.symbol >= entering)
+                break;
+            if (cell.coefficient >= 0 || m_kinds[cell.symbol] == Kind::dummy)
+                continue;
+            bool strongerIndifferent = true;
+            for (std::size_t stronger = 0; stronger < level && strongerIndifferent; ++stronger)
+                strongerIndifferent = nearZero(objective[stronger].coefficientFor(cell.symbol));
+            if (strongerIndifferent) {
                 entering = cell.symbol;
                 break;
             }
         }
+    }
+    return entering;
+}
+
+SolverStatus Solver::optimize(std::span<Row> objective)
+{
+    while (true) {
+        Symbol entering = enteringSymbol(objective);
         if (entering == invalidSymbol)
             return std::nullopt;
         Symbol leaving = leavingRowFor(entering);
@@ -470,20 +505,73 @@ SolverStatus Solver::optimize(Row& objective)
     }
 }
 
+Row& Solver::levelFor(double strength)
+{
+    auto it = std::lower_bound(m_levelStrengths.begin(), m_levelStrengths.end(), strength, std::greater<double>());
+    auto index = std::size_t(it - m_levelStrengths.begin());
+    if (it == m_levelStrengths.end() || *it != strength) {
+        m_levelStrengths.insert(it, strength);
+        m_levelUsers.insert(m_levelUsers.begin() + std::ptrdiff_t(index), 0);
+        m_levels.insert(m_levels.begin() + std::ptrdiff_t(index), Row());
+    }
+    return m_levels[index];
+}
+
+Row* Solver::existingLevel(double strength)
+{
+    auto it = std::lower_bound(m_levelStrengths.begin(), m_levelStrengths.end(), strength, std::greater<double>());
+    if (it == m_levelStrengths.end() || *it != strength)
+        return nullptr;
+    return &m_levels[std::size_t(it - m_levelStrengths.begin())];
+}
+
+void Solver::releaseLevel(double strength)
+{
+    Row* level = existingLevel(strength);
+    if (!level)
+        return;
+    auto index = level - m_levels.data();
+    if (--m_levelUsers[std::size_t(index)] != 0)
+        return;
+    // No constraint of this strength is left: its row holds nothing that matters.
+    m_levels.erase(m_levels.begin() + index);
+    m_levelStrengths.erase(m_levelStrengths.begin() + index);
+    m_levelUsers.erase(m_levelUsers.begin() + index);
+}
+
 Symbol Solver::dualEnteringSymbol(const Row& row) const
 {
-    double best = std::numeric_limits<double>::infinity();
+    // The smallest ratio of objective coefficient to row coefficient, the
+    // ratios compared level by level (strongest first).
+    std::vector<double> best, ratio(m_levels.size());
     Symbol entering = invalidSymbol;
     for (auto& cell : row.cells()) {
         if (m_kinds[cell.symbol] == Kind::dummy || cell.coefficient <= 0)
             continue;
-        double ratio = m_objective.coefficientFor(cell.symbol) / cell.coefficient;
-        if (ratio < best) {
+        for (std::size_t level = 0; level < m_levels.size(); ++level)
+            ratio[level] = m_levels[level].coefficientFor(cell.symbol) / cell.coefficient;
+        if (entering == invalidSymbol || std::lexicographical_compare(ratio.begin(), ratio.end(), best.begin(), best.end())) {
             best = ratio;
             entering = cell.symbol;
         }
     }
     return entering;
+}
+
+bool Solver::isInfeasible(Symbol basic, const Row& row) const
+{
+    if (m_kinds[basic] == Kind::dummy)
+        return !nearZero(row.constant()); // a restated equality holds exactly or not at all
+    return isRestricted(basic) && row.constant() < 0 && !nearZero(row.constant());
+}
+
+void Solver::findInfeasibleRows()
+{
+    m_infeasible.clear();
+    for (Symbol basic = 0; basic < m_rows.size(); ++basic) {
+        if (m_rows[basic] && isInfeasible(basic, *m_rows[basic]))
+            m_infeasible.push_back(basic);
+    }
 }
 
 SolverStatus Solver::dualOptimize()
@@ -492,9 +580,9 @@ SolverStatus Solver::dualOptimize()
         Symbol leaving = m_infeasible.back();
         m_infeasible.pop_back();
         auto& row = m_rows[leaving];
-        if (!row || nearZero(row->constant()) || row->constant() >= 0)
+        if (!row || !isInfeasible(leaving, *row))
             continue;
-        Symbol entering = dualEnteringSymbol(*row);
+        Symbol entering = m_kinds[leaving] == Kind::dummy ? invalidSymbol : dualEnteringSymbol(*row);
         if (entering == invalidSymbol) {
             m_infeasible.clear();
             return failure(SolverError::Kind::unsatisfiableConstraint, "No feasible solution");
@@ -515,7 +603,7 @@ void Solver::shiftConstant(const Tag& tag, double delta)
     auto moveBasic = [&](Symbol basic, double shift) {
         Row& row = *m_rows[basic];
         row.addToConstant(-shift);
-        if (isRestricted(basic) && row.constant() < 0)
+        if (isInfeasible(basic, row))
             m_infeasible.push_back(basic);
     };
     if (m_rows[tag.marker]) {
@@ -530,7 +618,7 @@ void Solver::shiftConstant(const Tag& tag, double delta)
     for (Symbol basic : rowsHolding(tag.marker)) {
         Row& row = *m_rows[basic];
         row.addToConstant(row.coefficientFor(tag.marker) * shift);
-        if (isRestricted(basic) && row.constant() < 0)
+        if (isInfeasible(basic, row))
             m_infeasible.push_back(basic);
     }
 }
@@ -553,6 +641,8 @@ SolverStatus Solver::setConstant(const Constraint& constraint, double constant)
         // Only required constraints can get here: put the old constant back.
         expression.setConstant(old);
         shiftConstant(tag, -delta);
+        // The dual simplex stopped part way: any row may be left infeasible.
+        findInfeasibleRows();
         if (dualOptimize())
             return failure(SolverError::Kind::internalError, "The solver could not restore its solution");
         auto copy = constraint;

@@ -2,7 +2,10 @@
 // Cassowary algorithm of Badros, Borning and Stuckey, 2001).
 //
 // Required constraints must all hold; optional ones (any lower strength) are
-// satisfied as well as possible, errors weighted by strength. The tableau is
+// satisfied as well as possible, strength by strength: the objective has one
+// row per strength in use, compared in order (a symbolic weight, as the
+// paper's strengths), so no amount of error at weaker strengths buys any
+// error at a stronger one; errors of one strength add up. The tableau is
 // kept solved between calls: adding or removing a constraint, changing a
 // constraint's constant or suggesting a value for an edit variable re-solves
 // from the current solution (dual simplex for constant changes, so a changed
@@ -11,7 +14,8 @@
 //
 // Failures are values, never fatal: a required constraint that conflicts with
 // the required ones already present is refused with a message naming it, and
-// the solver stays as it was. Not thread-safe: one thread per solver.
+// the solution is then the optimum of the constraints that remain (as a fresh
+// solver's would be). Not thread-safe: one thread per solver.
 //
 // Beyond the paper's tableau, the solver keeps a column index (for each
 // symbol, the rows that hold it), so substituting a symbol and choosing a
@@ -20,6 +24,12 @@
 // the rows of long chains of constraints, are never pivoted on by the
 // simplex, and the rare operations that need their rows (removing or
 // changing a required equality) look through all rows instead.
+//
+// A required equality that restates others (a duplicate, or one implied by
+// several) keeps a row of dummies alone, `its marker = Σ others' markers`
+// with a zero constant: it holds exactly while that row does. Such a row is
+// the one that takes over when one of the equalities it relates is removed,
+// and a constant change that would make its constant non-zero is a conflict.
 #pragma once
 
 #include "Cassowary/Constraint.h"
@@ -28,6 +38,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,11 +128,20 @@ private:
     Symbol chooseSubject(const Row&, const Tag&) const;
     bool allDummies(const Row&) const;
     bool addWithArtificialVariable(Row&, const Tag&);
-    SolverStatus optimize(Row& objective);
+    // The objective's row at a strength, made when the strength is new.
+    Row& levelFor(double strength);
+    Row* existingLevel(double strength);
+    void releaseLevel(double strength);
+    SolverStatus optimize(std::span<Row> objective);
+    SolverStatus optimize() { return optimize(m_levels); }
+    Symbol enteringSymbol(std::span<const Row> objective) const;
+    // A restricted row below zero, or a dummy's row off zero.
+    bool isInfeasible(Symbol basic, const Row&) const;
+    void findInfeasibleRows();
     SolverStatus dualOptimize();
-    Symbol leavingRowFor(Symbol entering) const;
+    Symbol leavingRowFor(Symbol entering);
     Symbol dualEnteringSymbol(const Row&) const;
-    Symbol markerLeavingRow(Symbol marker) const;
+    Symbol markerLeavingRow(Symbol marker);
     void pivot(Symbol leaving, Symbol entering);
     // Takes the marker's equation out of the tableau (dropping the constraint it stands for).
     void eliminateMarker(Symbol marker);
@@ -129,15 +149,19 @@ private:
     void shiftConstant(const Tag&, double delta);
 
     // Tableau bookkeeping: every change to a basic row goes through these so
-    // that the column index stays exact.
+    // that the column index holds every row that holds a symbol.
     void insertRow(Symbol basic, Row&&);
     std::unique_ptr<Row> takeRow(Symbol basic);
     void substitute(Symbol, const Row&);
-    void removeFromColumn(Symbol column, Symbol basic);
+    // The symbol's column, its stale entries dropped first.
+    const std::vector<Symbol>& column(Symbol);
     bool hasColumn(Symbol symbol) const { return m_kinds[symbol] != Kind::dummy; }
     // The basic symbols whose rows hold `symbol` (a copy: callers change rows).
-    std::vector<Symbol> rowsHolding(Symbol) const;
+    std::vector<Symbol> rowsHolding(Symbol);
 
+    // Keyed by the handles' identities; each record holds the handle itself
+    // (an edit's constraint holds its variable), so no key's object can die
+    // and its address come back while the record is here.
     std::unordered_map<const void*, ConstraintRecord> m_constraints;
     std::unordered_map<const void*, Constraint> m_edits;
     std::unordered_map<const void*, VariableRecord> m_variables;
@@ -145,9 +169,16 @@ private:
     // Indexed by symbol.
     std::vector<Kind> m_kinds;
     std::vector<std::unique_ptr<Row>> m_rows;     // the row of a basic symbol
-    std::vector<std::vector<Symbol>> m_columns;   // basic symbols whose rows hold the symbol
+    // The basic symbols whose rows hold the symbol, and maybe some that no
+    // longer do (or twice): a row that drops a symbol or leaves the tableau
+    // leaves its entry, which column() drops when it next reads.
+    std::vector<std::vector<Symbol>> m_columns;
 
-    Row m_objective;
+    // The objective, strongest strength first, and the strength of each row
+    // and how many constraints use it.
+    std::vector<Row> m_levels;
+    std::vector<double> m_levelStrengths;
+    std::vector<std::size_t> m_levelUsers;
     std::unique_ptr<Row> m_artificial;
     std::vector<Symbol> m_infeasible;
     std::vector<Cell> m_scratch;

@@ -1,17 +1,20 @@
 // Cassowary strengths: how much the solver cares about a constraint.
 //
 // `required` constraints must hold; adding one that cannot is refused. The
-// others are optional: the solver minimises the sum of their errors weighted
-// by strength, so with the preset levels, any error of a stronger constraint
-// outweighs a thousandfold error of a weaker one (they are broken in order).
+// others are optional, and strengths are strictly ordered: the solver first
+// minimises the summed errors of the strongest optional constraints, then,
+// without giving any of that up, those of the next strength, and so on. So no
+// number of weaker constraints outweighs a stronger one; constraints of equal
+// strength share a level and their errors add up. A strength is only ever
+// compared, never multiplied: any positive number below `required` will do.
 #pragma once
 
 #include <algorithm>
 
 namespace Cassowary::Strength {
 
-// A strength from three levels, each worth a thousand of the next (each
-// clamped to 0...1000), times a weight.
+// A strength from three levels, each ranked above any amount of the next
+// (each clamped to 0...1000), times a weight that ranks strengths within a level.
 constexpr double create(double strong, double medium, double weak, double weight = 1)
 {
     return std::clamp(strong * weight, 0.0, 1000.0) * 1'000'000 + std::clamp(medium * weight, 0.0, 1000.0) * 1000

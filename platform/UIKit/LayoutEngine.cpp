@@ -18,7 +18,7 @@ enum class InputMode { none, fixed, relative, safeArea, intrinsic };
 // only their constants change.
 struct InputKey {
     InputMode mode { InputMode::none };
-    const void* reference { nullptr };
+    LayoutIdentity reference { 0 };
     bool intrinsicWidth { false };
     bool intrinsicHeight { false };
     std::array<UILayoutPriority, 4> priorities {};
@@ -82,7 +82,7 @@ double LayoutEngine::strengthFor(UILayoutPriority priority)
 {
     if (priority >= UILayoutPriorityRequired)
         return Cassowary::Strength::required;
-    return std::pow(10.0, std::max<double>(priority, 1) / 200.0);
+    return std::max<double>(priority, 1);
 }
 
 void LayoutEngine::constantChanged(const std::shared_ptr<NSLayoutConstraint>& constraint)
@@ -167,7 +167,7 @@ void LayoutEngine::rebuildSolverIfMostlyRetired()
     }
 }
 
-void LayoutEngine::refreshInputs(Item& item)
+bool LayoutEngine::refreshInputs(Item& item)
 {
     using Cassowary::Relation;
     InputKey key;
@@ -180,16 +180,16 @@ void LayoutEngine::refreshInputs(Item& item)
     auto view = item.item.view();
     auto owner = item.item.owningView();
     if (!owner)
-        return;
+        return false;
     if (item.item.isGuide()) {
         // A safe-area guide: the owning view's bounds less its insets.
-        auto ownerItem = m_items.find(owner.get());
+        auto ownerItem = m_items.find(owner->autoLayout().identity);
         if (ownerItem == m_items.end())
-            return;
+            return false;
         auto& o = *ownerItem->second;
         auto insets = owner->safeAreaInsets();
         key.mode = InputMode::safeArea;
-        key.reference = owner.get();
+        key.reference = ownerItem->first;
         pin(item.left - o.left, insets.left);
         pin(item.top - o.top, insets.top);
         pin(item.width - o.width, -insets.left - insets.right);
@@ -215,13 +215,13 @@ void LayoutEngine::refreshInputs(Item& item)
         // An input: its frame, relative to its superview when that is solved too.
         auto superview = view->superview();
         auto frame = view->frame();
-        auto superItem = superview ? m_items.find(superview.get()) : m_items.end();
+        auto superItem = superview ? m_items.find(superview->autoLayout().identity) : m_items.end();
         if (!superview) {
             key.mode = InputMode::fixed;
             frame = CGRect { {}, view->bounds().size };
         } else if (superItem != m_items.end()) {
             key.mode = InputMode::relative;
-            key.reference = superview.get();
+            key.reference = superItem->first;
             pin(item.left - superItem->second->left, frame.origin.x);
             pin(item.top - superItem->second->top, frame.origin.y);
         } else {
@@ -244,14 +244,16 @@ void LayoutEngine::refreshInputs(Item& item)
     }
 
     if (key == item.key && pins.size() == item.inputs.size()) {
+        bool changed = false;
         for (std::size_t i = 0; i < pins.size(); ++i) {
             double constant = pins[i].expression.constant();
             if (item.inputs[i].expression().constant() != constant) {
+                changed = true;
                 if (auto status = m_solver.setConstant(item.inputs[i], constant))
                     Foundation::systemLog("[LayoutConstraints] Unable to simultaneously satisfy constraints: " + status->message);
             }
         }
-        return;
+        return changed;
     }
     removeInputs(item);
     item.key = key;
@@ -261,6 +263,19 @@ void LayoutEngine::refreshInputs(Item& item)
             Foundation::systemLog("[LayoutConstraints] Unable to simultaneously satisfy constraints: " + status->message);
         item.inputs.push_back(std::move(constraint));
     }
+    return true;
+}
+
+bool LayoutEngine::refreshSafeAreaGuides(UIView& root)
+{
+    bool changed = false;
+    for (auto& [identity, item] : m_items) {
+        if (!item->item.isGuide())
+            continue;
+        if (auto owner = item->item.owningView(); owner && isOutput(*owner, root))
+            changed = refreshInputs(*item) || changed;
+    }
+    return changed;
 }
 
 void LayoutEngine::addToSolver(ConstraintRecord& record)
@@ -327,7 +342,7 @@ void LayoutEngine::syncStructure(UIView& root)
             if (layoutItem->isGuide())
                 itemFor(LayoutItem(layoutItem->owningView()), root);
         }
-        auto& record = m_constraints[constraint.get()];
+        auto& record = m_constraints[constraint->identity()];
         if (!record)
             record = std::make_unique<ConstraintRecord>(ConstraintRecord { constraint, std::nullopt, 0, 0, false, true });
         record->seen = true;
@@ -362,7 +377,7 @@ void LayoutEngine::syncStructure(UIView& root)
     // In the order the hierarchy holds them, so that of two conflicting
     // constraints the one activated later is the one refused.
     for (auto& constraint : active) {
-        auto found = m_constraints.find(constraint.get());
+        auto found = m_constraints.find(constraint->identity());
         if (found == m_constraints.end())
             continue;
         auto& record = found->second;
@@ -395,7 +410,7 @@ void LayoutEngine::update(UIView& root)
         auto constraint = weak.lock();
         if (!constraint)
             continue;
-        auto it = m_constraints.find(constraint.get());
+        auto it = m_constraints.find(constraint->identity());
         if (it == m_constraints.end())
             continue;
         auto& record = *it->second;
@@ -415,6 +430,11 @@ void LayoutEngine::update(UIView& root)
     m_solver.updateVariables();
     ++m_solveCount;
     writeFrames(root);
+    // The safe areas of views laid out here follow the frames just written.
+    for (int round = 0; round < 4 && refreshSafeAreaGuides(root); ++round) {
+        m_solver.updateVariables();
+        writeFrames(root);
+    }
 }
 
 void LayoutEngine::writeFrames(UIView& root)

@@ -12,6 +12,9 @@
 // false are outputs: their frames are written from the solution, rounded to
 // the main screen's pixels, top-down, together with their intrinsic content
 // size held by their hugging (≤) and compression-resistance (≥) priorities.
+// A laid-out view's safe area depends on the frame it is given, so after
+// writing frames the guides of such views take their new insets and the
+// solve repeats until they settle (a few rounds at most).
 //
 // The layout pass (UIView::layoutIfNeeded) asks update() after each view's
 // layoutSubviews: it does nothing unless something changed since the last
@@ -62,8 +65,9 @@ public:
     // The solver's symbols (for tests that its size follows the hierarchy's).
     std::size_t solverSymbolCount() const { return m_solver.symbolCount(); }
 
-    // Priority → Cassowary strength: required at 1000; below, each 200 points
-    // of priority weigh ten times more, so higher priorities win clearly.
+    // Priority → Cassowary strength: required at 1000, the priority itself
+    // below (at least 1). The solver keeps strengths strictly ordered, so a
+    // higher priority is never given up for any number of lower ones.
     static double strengthFor(UILayoutPriority);
 
 private:
@@ -71,7 +75,9 @@ private:
     struct ConstraintRecord;
 
     void syncStructure(UIView& root);
-    void refreshInputs(Item&);
+    // Answers whether the item's input constraints changed.
+    bool refreshInputs(Item&);
+    bool refreshSafeAreaGuides(UIView& root);
     void removeInputs(Item&);
     void rebuildSolverIfMostlyRetired();
     Item& itemFor(const LayoutItem&, UIView& root);
@@ -80,8 +86,10 @@ private:
     void writeFrames(UIView& root);
 
     Cassowary::Solver m_solver;
-    std::unordered_map<const void*, std::unique_ptr<Item>> m_items;
-    std::unordered_map<const NSLayoutConstraint*, std::unique_ptr<ConstraintRecord>> m_constraints;
+    // Keyed by identity, never by address: a view or constraint made after
+    // another's death often has its address, and must not inherit its record.
+    std::unordered_map<LayoutIdentity, std::unique_ptr<Item>> m_items;
+    std::unordered_map<LayoutIdentity, std::unique_ptr<ConstraintRecord>> m_constraints;
     std::vector<std::weak_ptr<NSLayoutConstraint>> m_changedConstants;
     bool m_structureChanged { true };
     bool m_inputsChanged { true };

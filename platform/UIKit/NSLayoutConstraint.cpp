@@ -5,7 +5,9 @@
 #include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewLayoutState.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace UIKit {
@@ -28,10 +30,16 @@ const char* layoutAttributeName(NSLayoutAttribute attribute)
     return "?";
 }
 
+LayoutIdentity newLayoutIdentity()
+{
+    static std::atomic<LayoutIdentity> last { 0 };
+    return ++last;
+}
+
 LayoutItem::LayoutItem(const std::shared_ptr<UIView>& view, const std::shared_ptr<UILayoutGuide>& guide)
     : m_view(view)
     , m_guide(guide)
-    , m_identity(guide ? static_cast<const void*>(guide.get()) : static_cast<const void*>(view.get()))
+    , m_identity(guide ? guide->identity() : view ? view->autoLayout().identity : 0)
     , m_isGuide(guide != nullptr)
 {
 }

@@ -20,6 +20,7 @@
 
 #include "UIKit/UIGeometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,12 @@ enum class NSLayoutRelation { lessThanOrEqual = -1, equal = 0, greaterThanOrEqua
 // "left", "centerX", ... for messages and the automation dump.
 const char* layoutAttributeName(NSLayoutAttribute);
 
+// Names a view, a layout guide or a constraint for as long as the program
+// runs: unlike an address, it is never given to another object once its own
+// has gone, so tables of the layout engine can be keyed by it.
+using LayoutIdentity = std::uint64_t;
+LayoutIdentity newLayoutIdentity();
+
 // A view or a layout guide, held weakly; converts from either's shared_ptr.
 class LayoutItem {
 public:
@@ -66,8 +73,9 @@ public:
     // The view itself, or the view that owns the guide.
     std::shared_ptr<UIView> owningView() const;
     bool isGuide() const { return m_isGuide; }
-    const void* identity() const { return m_identity; }
-    explicit operator bool() const { return m_identity != nullptr; }
+    // The view's or guide's own identity (0 for no item).
+    LayoutIdentity identity() const { return m_identity; }
+    explicit operator bool() const { return m_identity != 0; }
     bool operator==(const LayoutItem& other) const { return m_identity == other.m_identity; }
     // The item's class name ("UIView", "UILayoutGuide", ...), for messages.
     std::string description() const;
@@ -77,7 +85,7 @@ private:
 
     std::weak_ptr<UIView> m_view;
     std::weak_ptr<UILayoutGuide> m_guide;
-    const void* m_identity { nullptr };
+    LayoutIdentity m_identity { 0 };
     bool m_isGuide { false };
 };
 
@@ -115,6 +123,7 @@ public:
     std::shared_ptr<UIView> holder() const { return m_holder.lock(); }
     // "UIView.left == UIView.right + 8 (priority 750)" for messages.
     std::string description() const;
+    LayoutIdentity identity() const { return m_identity; }
 
 private:
     friend class UIView;
@@ -130,6 +139,7 @@ private:
     UILayoutPriority m_priority { UILayoutPriorityRequired };
     std::optional<std::string> m_identifier;
     std::weak_ptr<UIView> m_holder;
+    LayoutIdentity m_identity { newLayoutIdentity() };
 };
 
 } // namespace UIKit

@@ -19,6 +19,7 @@ public:
 
     std::shared_ptr<UIView> owningView() const { return m_owningView.lock(); }
     const std::string& identifier() const { return m_identifier; }
+    LayoutIdentity identity() const { return m_identity; }
     // The guide's rectangle in the owning view's coordinates.
     CGRect layoutFrame() const;
 
@@ -39,6 +40,7 @@ private:
 
     std::weak_ptr<UIView> m_owningView;
     std::string m_identifier;
+    LayoutIdentity m_identity { newLayoutIdentity() };
 };
 
 } // namespace UIKit

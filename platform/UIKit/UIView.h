@@ -217,6 +217,7 @@ private:
     friend class UIWindow;
     friend class NSLayoutConstraint;
     friend class LayoutEngine;
+    friend class LayoutItem;
 
     // Auto Layout bookkeeping (UIViewConstraints.cpp).
     LayoutItem layoutItem() const;

@@ -15,6 +15,8 @@
 namespace UIKit {
 
 struct UIViewLayoutState {
+    // The view's identity as a layout item (see LayoutItem).
+    LayoutIdentity identity { newLayoutIdentity() };
     bool translatesAutoresizingMaskIntoConstraints { true };
     UIViewAutoresizing autoresizingMask { UIViewAutoresizing::none };
     std::vector<std::shared_ptr<NSLayoutConstraint>> constraints;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -280,4 +281,191 @@ TEST(CassowarySolver, IncrementalChangesMatchAFreshSolveOnRandomLayouts)
             EXPECT_NEAR(incremental.valueOf(width[i]), fresh.valueOf(width[i]), 1e-6) << i;
         }
     }
+}
+
+// Each case: the solver's answer after the steps, against what the
+// constraints left in it say.
+TEST(CassowarySolver, RefusalsDuplicatesAndPrioritiesEndAtTheRemainingConstraintsOptimum)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Solver&, Variable&)> steps;
+        double expected;
+    };
+    const Case cases[] = {
+        { "a refused bound leaves the optimum of the rest",
+            [](Solver& s, Variable& x) {
+                add(s, x >= 0);
+                add(s, x <= 100);
+                add(s, Constraint(x == 50, Strength::weak));
+                EXPECT_TRUE(s.addConstraint(x >= 200));
+            },
+            50 },
+        { "a refused equality leaves the optimum of the rest",
+            [](Solver& s, Variable& x) {
+                add(s, x <= 100);
+                add(s, Constraint(x == 30, Strength::medium));
+                add(s, Constraint(x == 70, Strength::weak));
+                EXPECT_TRUE(s.addConstraint(x >= 150));
+                EXPECT_TRUE(s.addConstraint(x == 120));
+            },
+            30 },
+        { "removing one of two equal equalities keeps the other",
+            [](Solver& s, Variable& x) {
+                add(s, x <= 1000);
+                add(s, Constraint(x <= 80, Strength::create(0, 250, 0)));
+                add(s, Constraint(x >= 80, Strength::create(0, 750, 0)));
+                auto first = x == 200;
+                add(s, first);
+                add(s, x == 200);
+                ASSERT_FALSE(s.removeConstraint(first));
+            },
+            200 },
+        { "removing the second of two equal equalities keeps the first",
+            [](Solver& s, Variable& x) {
+                add(s, Constraint(x >= 80, Strength::strong));
+                add(s, Constraint(x == 80, Strength::weak));
+                add(s, x == 200);
+                auto second = x == 200;
+                add(s, second);
+                ASSERT_FALSE(s.removeConstraint(second));
+            },
+            200 },
+        { "a constant change on a redundant copy conflicts with the original",
+            [](Solver& s, Variable& x) {
+                add(s, Constraint(x == 80, Strength::weak));
+                add(s, x == 100);
+                auto copy = x == 100;
+                add(s, copy);
+                auto status = s.setConstant(copy, -120);
+                ASSERT_TRUE(status);
+                EXPECT_EQ(status->kind, SolverError::Kind::unsatisfiableConstraint);
+                EXPECT_EQ(copy.expression().constant(), -100);
+            },
+            100 },
+        { "a constant change on the original conflicts with its copy",
+            [](Solver& s, Variable& x) {
+                auto original = x == 100;
+                add(s, original);
+                add(s, x == 100);
+                EXPECT_TRUE(s.setConstant(original, -60));
+            },
+            100 },
+        { "a redundant copy follows once the original has gone",
+            [](Solver& s, Variable& x) {
+                auto original = x == 100;
+                add(s, original);
+                auto copy = x == 100;
+                add(s, copy);
+                ASSERT_FALSE(s.removeConstraint(original));
+                ASSERT_FALSE(s.setConstant(copy, -120));
+            },
+            120 },
+        { "a higher strength is not outweighed by two lower ones",
+            [](Solver& s, Variable& x) {
+                add(s, Constraint(x == 100, 750));
+                add(s, Constraint(x == 50, 700));
+                add(s, Constraint(x <= 50, 700));
+            },
+            100 },
+        { "nor by many lower ones",
+            [](Solver& s, Variable& x) {
+                add(s, Constraint(x >= 10, 2));
+                for (int i = 0; i < 100; ++i)
+                    add(s, Constraint(x <= 0, 1));
+            },
+            10 },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Solver solver;
+        Variable x("x");
+        testCase.steps(solver, x);
+        EXPECT_NEAR(solver.valueOf(x), testCase.expected, 1e-9);
+    }
+
+    // A redundant equality implied by two others.
+    Solver solver;
+    Variable x("x"), y("y");
+    auto link = x == y + 5;
+    add(solver, link);
+    add(solver, y == 1);
+    auto implied = x - y == 5;
+    add(solver, implied);
+    EXPECT_TRUE(solver.setConstant(implied, -7));
+    ASSERT_FALSE(solver.removeConstraint(link));
+    EXPECT_NEAR(solver.valueOf(x), 6, 1e-9);
+    ASSERT_FALSE(solver.setConstant(implied, -7));
+    EXPECT_NEAR(solver.valueOf(x), 8, 1e-9);
+}
+
+// Random systems changed step by step (constraints added, some refused,
+// duplicated, removed, constants changed) must after every step be where a
+// fresh solver given the constraints left ends. Every variable has its own
+// weakest wish, so the optimum is unique.
+TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
+{
+    std::mt19937 random(7);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const double strengths[] = { Strength::strong, Strength::medium, Strength::weak, 750, 700, 250 };
+    int refusals = 0, checks = 0;
+    for (int system = 0; system < 200; ++system) {
+        SCOPED_TRACE("system " + std::to_string(system));
+        const int count = 4;
+        std::vector<Variable> x;
+        std::vector<Constraint> constraints; // in the order added, those the solver holds
+        Solver incremental;
+        for (int i = 0; i < count; ++i) {
+            x.emplace_back("x" + std::to_string(i));
+            // Below every other strength, each its own.
+            constraints.push_back(Constraint(x[i] == uniform(-20, 20), 0.01 * (i + 1)));
+            add(incremental, constraints.back());
+        }
+        auto randomConstraint = [&]() -> Constraint {
+            auto a = x[std::size_t(uniform(0, count - 1))], b = x[std::size_t(uniform(0, count - 1))];
+            Expression expression = uniform(0, 2) == 0 ? Expression(a) : a - b;
+            double c = uniform(-30, 30);
+            auto relation = std::array { Relation::equal, Relation::lessThanOrEqual, Relation::greaterThanOrEqual }[std::size_t(uniform(0, 2))];
+            double strength = uniform(0, 1) == 0 ? Strength::required : strengths[uniform(0, 5)];
+            return Constraint(expression - c, relation, strength);
+        };
+        for (int step = 0; step < 25; ++step) {
+            int action = uniform(0, 9);
+            if (action < 5) {
+                auto constraint = randomConstraint();
+                if (incremental.addConstraint(constraint))
+                    ++refusals;
+                else
+                    constraints.push_back(constraint);
+            } else if (action < 7 && constraints.size() > std::size_t(count)) {
+                // A duplicate (or a multiple) of a constraint already there.
+                auto& original = constraints[std::size_t(uniform(count, int(constraints.size()) - 1))];
+                Constraint copy(original.expression() * double(uniform(1, 2)), original.relation(), original.strength());
+                if (incremental.addConstraint(copy))
+                    ++refusals;
+                else
+                    constraints.push_back(copy);
+            } else if (action < 8 && constraints.size() > std::size_t(count)) {
+                auto index = std::size_t(uniform(count, int(constraints.size()) - 1));
+                ASSERT_FALSE(incremental.removeConstraint(constraints[index]));
+                constraints.erase(constraints.begin() + std::ptrdiff_t(index));
+            } else if (constraints.size() > std::size_t(count)) {
+                // (The weakest wishes stay as they are: they keep the optimum unique.)
+                auto& constraint = constraints[std::size_t(uniform(count, int(constraints.size()) - 1))];
+                double old = constraint.expression().constant();
+                if (incremental.setConstant(constraint, double(uniform(-30, 30)))) {
+                    ++refusals;
+                    EXPECT_EQ(constraint.expression().constant(), old);
+                }
+            }
+            Solver fresh;
+            for (auto& constraint : constraints)
+                ASSERT_FALSE(fresh.addConstraint(Constraint(constraint, constraint.strength()))) << describe(constraint);
+            for (int i = 0; i < count; ++i)
+                ASSERT_NEAR(incremental.valueOf(x[std::size_t(i)]), fresh.valueOf(x[std::size_t(i)]), 1e-6) << "step " << step << ", x" << i;
+            ++checks;
+        }
+    }
+    EXPECT_GT(refusals, 250); // the runs do meet refusals
+    EXPECT_EQ(checks, 200 * 25);
 }

@@ -95,6 +95,18 @@ TEST_F(AutoLayoutTest, AnchorsGiveTheFramesThePlatformGives)
                     v.heightAnchor().constraintEqualTo(s.heightAnchor()) });
             },
             CGRect::make(68, 54, 232, 40) },
+        { "a higher priority is not given up for two lower ones",
+            [](UIView& c, UIView& v, UIView&) {
+                auto wide = v.widthAnchor().constraintEqualToConstant(100);
+                wide->setPriority(750);
+                auto narrow = v.widthAnchor().constraintEqualToConstant(50);
+                narrow->setPriority(700);
+                auto atMostNarrow = v.widthAnchor().constraintLessThanOrEqualToConstant(50);
+                atMostNarrow->setPriority(700);
+                NSLayoutConstraint::activate({ v.leftAnchor().constraintEqualTo(c.leftAnchor()), v.topAnchor().constraintEqualTo(c.topAnchor()),
+                    v.heightAnchor().constraintEqualToConstant(10), wide, narrow, atMostNarrow });
+            },
+            CGRect::make(0, 0, 100, 10) },
     };
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -335,4 +347,138 @@ TEST_F(AutoLayoutTest, ScreensComingAndGoingDoNotGrowTheSolver)
             afterFirstScreens = engine->solverSymbolCount();
     }
     EXPECT_LE(engine->solverSymbolCount(), 2 * afterFirstScreens);
+}
+
+// A view or constraint made right after another was released often takes its
+// address; it must still be laid out as the new object it is.
+TEST_F(AutoLayoutTest, ReplacedViewsAndConstraintsAreLaidOutAsNew)
+{
+    auto pinEdges = [](UIView& view, UIView& container, CGFloat margin) {
+        NSLayoutConstraint::activate({ view.topAnchor().constraintEqualTo(container.topAnchor(), margin),
+            view.bottomAnchor().constraintEqualTo(container.bottomAnchor(), -margin),
+            view.rightAnchor().constraintEqualTo(container.rightAnchor(), -margin),
+            view.leftAnchor().constraintEqualTo(container.leftAnchor(), margin) });
+    };
+    auto centreSquare = [](UIView& view, UIView& container) {
+        NSLayoutConstraint::activate({ view.centerXAnchor().constraintEqualTo(container.centerXAnchor()),
+            view.centerYAnchor().constraintEqualTo(container.centerYAnchor()), view.widthAnchor().constraintEqualToConstant(50),
+            view.heightAnchor().constraintEqualToConstant(50) });
+    };
+    using Container = std::shared_ptr<UIView>;
+    struct Case {
+        const char* name;
+        std::function<void(const Container&, std::shared_ptr<UIView>& view)> first, replace;
+        CGRect expected;
+    };
+    const Case cases[] = {
+        { "all constraints removed and made again with another margin",
+            [&](const Container& c, std::shared_ptr<UIView>& v) { pinEdges(*v, *c, 0); },
+            [&](const Container& c, std::shared_ptr<UIView>& v) {
+                c->removeConstraints(c->constraints());
+                pinEdges(*v, *c, 16);
+            },
+            CGRect::make(16, 16, 268, 168) },
+        { "one constraint replaced by another",
+            [](const Container& c, std::shared_ptr<UIView>& v) {
+                NSLayoutConstraint::activate({ v->topAnchor().constraintEqualTo(c->topAnchor(), 10),
+                    v->leftAnchor().constraintEqualTo(c->leftAnchor()), v->widthAnchor().constraintEqualToConstant(30),
+                    v->heightAnchor().constraintEqualToConstant(30) });
+            },
+            [](const Container& c, std::shared_ptr<UIView>& v) {
+                c->removeConstraint(c->constraints().front());
+                v->topAnchor().constraintEqualTo(c->topAnchor(), 60)->setActive(true);
+            },
+            CGRect::make(0, 60, 30, 30) },
+        { "a view replaced by a new one",
+            [&](const Container& c, std::shared_ptr<UIView>& v) { centreSquare(*v, *c); },
+            [&](const Container& c, std::shared_ptr<UIView>& v) {
+                v->removeFromSuperview();
+                v.reset();
+                v = constrainedSubview(c);
+                centreSquare(*v, *c);
+            },
+            CGRect::make(125, 75, 50, 50) },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+        auto view = constrainedSubview(container);
+        testCase.first(container, view);
+        container->layoutIfNeeded();
+        testCase.replace(container, view);
+        container->layoutIfNeeded();
+        EXPECT_EQ(view->frame(), testCase.expected);
+    }
+}
+
+TEST_F(AutoLayoutTest, DuplicateRequiredConstraintsActAsTheRemainingOnesSay)
+{
+    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+    auto label = SizedView::create({ 80, 30 });
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(label);
+    auto first = label->widthAnchor().constraintEqualToConstant(200);
+    auto second = label->widthAnchor().constraintEqualToConstant(200);
+    NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
+        label->topAnchor().constraintEqualTo(container->topAnchor()), first, second });
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 200);
+
+    // Either one alone still holds the width.
+    first->setActive(false);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 200);
+    first->setActive(true);
+    second->setActive(false);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 200);
+    EXPECT_TRUE(m_console.systemLogLines().empty());
+
+    // A constant that the other copy contradicts is refused, and said so.
+    second->setConstant(120);
+    second->setActive(true);
+    container->layoutIfNeeded();
+    EXPECT_EQ(m_console.systemLogLines().size(), 1u);
+    first->setConstant(100);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 100);
+    auto before = m_console.systemLogLines().size();
+    auto copy = label->widthAnchor().constraintEqualToConstant(100);
+    copy->setActive(true);
+    container->layoutIfNeeded();
+    copy->setConstant(140);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 100);
+    auto lines = m_console.systemLogLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().rfind("[LayoutConstraints] Unable to simultaneously satisfy constraints.", 0), 0u) << lines.back();
+}
+
+TEST_F(AutoLayoutTest, ASafeAreaGuideOfAViewLaidOutByConstraintsFollowsItsSolvedFrame)
+{
+    auto controller = UIViewController::create();
+    auto window = UIWindow::create(UIScreen::main().bounds());
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    auto root = controller->view();
+    auto container = constrainedSubview(root);
+    NSLayoutConstraint::activate({ container->topAnchor().constraintEqualTo(root->topAnchor()),
+        container->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        container->leftAnchor().constraintEqualTo(root->leftAnchor()),
+        container->rightAnchor().constraintEqualTo(root->rightAnchor()) });
+    auto content = constrainedSubview(container);
+    auto guide = container->safeAreaLayoutGuide();
+    NSLayoutConstraint::activate({ content->topAnchor().constraintEqualTo(guide->topAnchor()),
+        content->bottomAnchor().constraintEqualTo(guide->bottomAnchor()),
+        content->leftAnchor().constraintEqualTo(guide->leftAnchor()),
+        content->rightAnchor().constraintEqualTo(guide->rightAnchor()) });
+    advance(0);
+    auto insets = UIScreen::defaultSafeAreaInsets;
+    EXPECT_EQ(content->frame(), CGRect::make(0, insets.top, 390, 844 - insets.top - insets.bottom));
+
+    // Moved down by 100, the container is covered by the bottom inset only.
+    root->constraints().front()->setConstant(100);
+    advance(0);
+    EXPECT_EQ(container->frame(), CGRect::make(0, 100, 390, 744));
+    EXPECT_EQ(content->frame(), CGRect::make(0, 0, 390, 744 - insets.bottom));
 }
