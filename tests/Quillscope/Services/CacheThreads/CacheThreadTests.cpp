@@ -7,6 +7,11 @@
 #include "QuillTest.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -20,6 +25,38 @@ Foundation::Data bytes(const std::string& text)
 }
 
 class CacheThreadTest : public QuillTesting::QuillTest { };
+
+// Ends the test process with a failure when the work it guards has not
+// finished in time: a deadlocked test fails instead of hanging until CTest's
+// own time-out.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : m_thread([this, limit, what = std::move(what)] {
+            std::unique_lock lock(m_lock);
+            if (!m_finished.wait_for(lock, limit, [&] { return m_done; })) {
+                std::fprintf(stderr, "Watchdog: %s did not finish within %lld s (deadlock)\n", what.c_str(), static_cast<long long>(limit.count()));
+                std::_Exit(EXIT_FAILURE);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_done = true;
+        }
+        m_finished.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    bool m_done { false };
+    std::thread m_thread;
+};
 
 TEST_F(CacheThreadTest, CachesMadeOnManyThreadsAtOnceShareOneStack)
 {
@@ -97,6 +134,44 @@ TEST_F(CacheThreadTest, ACallFromInsideACompletionDoesNotDeadlock)
     });
     worker.join();
     EXPECT_EQ(inner, bytes("v"));
+}
+
+// The main thread calls the cache from inside a block of the cache's own
+// view context while a worker saves through the cache: the main thread holds
+// the view context and wants the working context, the worker holds the
+// working context and wants the view context for its save.
+TEST_F(CacheThreadTest, CallingTheCacheInsideItsViewContextsBlockWhileAWorkerSavesDoesNotDeadlock)
+{
+    auto cache = DataBaseManagerCacheAPI::create();
+    ASSERT_TRUE(cache);
+    Watchdog watchdog(std::chrono::seconds(60), "the main thread's and the worker's cache calls");
+    std::atomic<bool> stop { false };
+    std::atomic<int> workerSaves { 0 };
+    std::thread worker([&] {
+        for (int i = 0; !stop; ++i) {
+            cache->save(bytes("w"), "worker-" + std::to_string(i % 10));
+            ++workerSaves;
+        }
+    });
+    constexpr int Rounds = 30;
+    int mismatches = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        // Round after round, so the two meet whatever the scheduling.
+        while (workerSaves.load() < i)
+            std::this_thread::yield();
+        cache->managedObjectContext()->performAndWait([&] {
+            std::string key = "main-" + std::to_string(i);
+            cache->save(bytes(key), key);
+            cache->fetch(key, [&](const std::optional<Foundation::Data>& data) { mismatches += data != bytes(key); });
+        });
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(mismatches, 0);
+    int found = 0;
+    for (int i = 0; i < Rounds; ++i)
+        cache->fetch("main-" + std::to_string(i), [&](const std::optional<Foundation::Data>& data) { found += data.has_value(); });
+    EXPECT_EQ(found, Rounds);
 }
 
 } // namespace
