@@ -16,7 +16,8 @@
 // The lock order. A child's save goes into its parent from inside the
 // child's block, and the parent's save follows from inside it too; a caller
 // may equally use the child from inside a block of its parent (the main
-// thread calling the cache inside the view context's performAndWait). Both
+// thread using a private child inside its main-queue parent's
+// performAndWait). Both
 // orders happen at once in real use, so a context and every context below it
 // hold one lock between them: the queue of a context is held through the
 // lock of the top context of its tree (the one on a coordinator), which a

@@ -5,13 +5,10 @@
 #include "Services/DataBaseManager.h"
 
 #include "QuillTest.h"
+#include "Watchdog.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -25,38 +22,6 @@ Foundation::Data bytes(const std::string& text)
 }
 
 class CacheThreadTest : public QuillTesting::QuillTest { };
-
-// Ends the test process with a failure when the work it guards has not
-// finished in time: a deadlocked test fails instead of hanging until CTest's
-// own time-out.
-class Watchdog {
-public:
-    Watchdog(std::chrono::seconds limit, std::string what)
-        : m_thread([this, limit, what = std::move(what)] {
-            std::unique_lock lock(m_lock);
-            if (!m_finished.wait_for(lock, limit, [&] { return m_done; })) {
-                std::fprintf(stderr, "Watchdog: %s did not finish within %lld s (deadlock)\n", what.c_str(), static_cast<long long>(limit.count()));
-                std::_Exit(EXIT_FAILURE);
-            }
-        })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard guard(m_lock);
-            m_done = true;
-        }
-        m_finished.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_finished;
-    bool m_done { false };
-    std::thread m_thread;
-};
 
 TEST_F(CacheThreadTest, CachesMadeOnManyThreadsAtOnceShareOneStack)
 {
@@ -144,7 +109,7 @@ TEST_F(CacheThreadTest, CallingTheCacheInsideItsViewContextsBlockWhileAWorkerSav
 {
     auto cache = DataBaseManagerCacheAPI::create();
     ASSERT_TRUE(cache);
-    Watchdog watchdog(std::chrono::seconds(60), "the main thread's and the worker's cache calls");
+    QuillTesting::Watchdog watchdog(std::chrono::seconds(60), "the main thread's and the worker's cache calls");
     std::atomic<bool> stop { false };
     std::atomic<int> workerSaves { 0 };
     std::thread worker([&] {
