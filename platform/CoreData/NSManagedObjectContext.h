@@ -23,7 +23,9 @@
 // lock of the top context of its tree (the one on a coordinator), which a
 // thread takes once and may then take again for any context of the tree.
 // With one lock per tree no order of them can deadlock; the price is that
-// the blocks of one tree run one at a time, whichever queue they are on.
+// the blocks of one tree run one at a time, whichever queue they are on, so
+// a block must not wait for another thread's work on the same tree (a
+// private child's block that waits holds up its main-queue parent too).
 // Trees on one coordinator run side by side; the coordinator's lock is always
 // taken after a tree's, never the other way. The app's records are still
 // read and written only inside the context's blocks (or on the main thread
