@@ -7,9 +7,11 @@
 // view context; save and deleteAll then save the working context into the
 // view context and the view context into the store file, so a change is on
 // disk (durably) when the call returns. Callers may be on any thread, the
-// main thread included, at the same time: the contexts' queues serialise the
-// work (child before parent, so a background caller and the main thread
-// cannot deadlock) and a call made from inside a completion does not either.
+// main thread included, at the same time, and from inside a block of either
+// context (the view context's too): the two contexts share one lock (see
+// NSManagedObjectContext), so no order of calls can deadlock, and a call made
+// from inside a completion does not either. Other copies of the app may use
+// the same store file at once.
 //
 // Console lines start with "$%# CORE DATA: ". Keys may hold request bodies
 // (see the request cache key), so a line shows a key only up to its first

@@ -26,6 +26,21 @@ Foundation::Error incompatibleModelError(const std::filesystem::path& path)
         path);
 }
 
+Foundation::Error newerStoreError(const std::filesystem::path& path, std::int64_t fileVersion, std::int64_t readableVersion)
+{
+    return withPath(Foundation::Error::make("NSCocoaErrorDomain", NSPersistentStoreIncompatibleVersionHashError,
+                        "The store “" + path.filename().string() + "” was written in store format " + std::to_string(fileVersion)
+                            + ", newer than this app reads (" + std::to_string(readableVersion) + "). It has been left as it is."),
+        path);
+}
+
+Foundation::Error mergeConflictError(const std::string& conflicts)
+{
+    auto error = Foundation::Error::make("NSCocoaErrorDomain", NSManagedObjectMergeError, "Could not merge changes.");
+    error.userInfo["conflictList"] = conflicts;
+    return error;
+}
+
 Foundation::Error sqliteError(int code, const std::filesystem::path& path, const std::string& action, const std::string& message)
 {
     return withPath(Foundation::Error::make(SQLiteErrorDomain, code,

@@ -8,6 +8,7 @@
 #include "Foundation/PendingWrites.h"
 
 #include <algorithm>
+#include <utility>
 #include <set>
 
 namespace CoreData {
@@ -56,11 +57,68 @@ NSManagedObjectContext::NSManagedObjectContext(PassKey, NSManagedObjectContextCo
 
 NSManagedObjectContext::~NSManagedObjectContext() = default;
 
+std::shared_ptr<NSManagedObjectContext> NSManagedObjectContext::linkedParent() const
+{
+    std::lock_guard guard(m_linkLock);
+    return m_parent;
+}
+
+std::shared_ptr<const NSManagedObjectContext> NSManagedObjectContext::topContext() const
+{
+    std::shared_ptr<const NSManagedObjectContext> context = shared_from_this();
+    while (auto parent = context->linkedParent())
+        context = parent;
+    return context;
+}
+
+NSManagedObjectContext::QueueLock NSManagedObjectContext::lockQueue() const
+{
+    for (;;) {
+        auto top = topContext();
+        std::unique_lock lock(top->m_queueLock);
+        // The tree may have changed while this thread waited.
+        if (topContext() == top)
+            return { std::move(top), std::move(lock) };
+    }
+}
+
+void NSManagedObjectContext::link(std::shared_ptr<NSManagedObjectContext> parent, std::shared_ptr<NSPersistentStoreCoordinator> coordinator)
+{
+    for (auto above = parent; above; above = above->linkedParent())
+        QS_CHECK(above.get() != this, "A context cannot be its own parent or ancestor");
+    for (;;) {
+        // Both trees' locks: the one this context leaves and the one it joins.
+        auto ownTop = topContext();
+        auto newTop = parent ? parent->topContext() : ownTop;
+        std::unique_lock own(ownTop->m_queueLock, std::defer_lock);
+        std::unique_lock joined(newTop->m_queueLock, std::defer_lock);
+        if (newTop != ownTop)
+            std::lock(own, joined);
+        else
+            own.lock();
+        if (topContext() != ownTop || (parent && parent->topContext() != newTop))
+            continue;
+        std::shared_ptr<NSManagedObjectContext> oldParent;
+        {
+            std::lock_guard guard(m_linkLock);
+            oldParent = std::exchange(m_parent, parent);
+            m_coordinator = std::move(coordinator);
+        }
+        if (oldParent) {
+            std::erase_if(oldParent->m_children, [&](auto& child) {
+                auto context = child.lock();
+                return !context || context.get() == this;
+            });
+        }
+        if (parent)
+            parent->m_children.push_back(weak_from_this());
+        return;
+    }
+}
+
 void NSManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<NSPersistentStoreCoordinator> coordinator)
 {
-    auto lock = lockQueue();
-    m_coordinator = std::move(coordinator);
-    m_parent.reset();
+    link(nullptr, std::move(coordinator));
 }
 
 std::shared_ptr<NSPersistentStoreCoordinator> NSManagedObjectContext::persistentStoreCoordinator() const
@@ -73,16 +131,13 @@ std::shared_ptr<NSPersistentStoreCoordinator> NSManagedObjectContext::persistent
 
 void NSManagedObjectContext::setParentContext(std::shared_ptr<NSManagedObjectContext> parent)
 {
-    QS_CHECK(parent.get() != this, "A context cannot be its own parent");
-    auto lock = lockQueue();
-    m_parent = std::move(parent);
-    m_coordinator.reset();
+    QS_CHECK(parent, "setParentContext: with no context");
+    link(std::move(parent), nullptr);
 }
 
 std::shared_ptr<NSManagedObjectContext> NSManagedObjectContext::parentContext() const
 {
-    auto lock = lockQueue();
-    return m_parent;
+    return linkedParent();
 }
 
 // Blocks may save, and a save that was queued or running when the app quit
@@ -132,7 +187,7 @@ void NSManagedObjectContext::insertObject(const std::shared_ptr<NSManagedObject>
         return;
     auto coordinator = persistentStoreCoordinator();
     QS_CHECK(coordinator, "insertObject: the context has no persistent store coordinator");
-    object->m_objectID = coordinator->reserveObjectID(*object->m_entity);
+    object->m_objectID = coordinator->temporaryObjectID(*object->m_entity);
     object->m_context = weak_from_this();
     object->m_deleted = false;
     m_inserted[object->m_objectID] = object;
@@ -317,19 +372,50 @@ Foundation::VoidResult NSManagedObjectContext::save()
     for (auto& [objectID, object] : m_deleted)
         changes.deleted.push_back(objectID);
 
+    PermanentIDs permanentIDs;
     if (m_parent) {
         m_parent->absorb(changes);
     } else {
-        auto saved = m_coordinator ? m_coordinator->saveChanges(changes) : Foundation::VoidResult(noStoreError());
+        auto saved = m_coordinator ? m_coordinator->saveChanges(changes) : Foundation::Result<PermanentIDs>(noStoreError());
         if (!saved)
-            return saved;
+            return saved.error();
+        permanentIDs = std::move(saved.value());
     }
     for (auto& [objectID, object] : m_deleted)
         m_registered.erase(objectID);
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    if (!permanentIDs.empty())
+        adoptPermanentIDs(permanentIDs);
     return Foundation::Nothing {};
+}
+
+void NSManagedObjectContext::adoptPermanentIDs(const PermanentIDs& permanentIDs)
+{
+    auto renumber = [&](auto& table) {
+        for (auto& [temporary, permanent] : permanentIDs) {
+            if (auto entry = table.extract(temporary)) {
+                entry.key() = permanent;
+                table.insert(std::move(entry));
+            }
+        }
+    };
+    renumber(m_registered);
+    renumber(m_inserted);
+    renumber(m_updated);
+    renumber(m_deleted);
+    for (auto& [temporary, permanent] : permanentIDs) {
+        if (auto found = m_registered.find(permanent); found != m_registered.end()) {
+            if (auto object = found->second.lock())
+                object->m_objectID = permanent;
+        }
+    }
+    std::erase_if(m_children, [](auto& child) { return child.expired(); });
+    for (auto& child : m_children) {
+        if (auto context = child.lock())
+            context->adoptPermanentIDs(permanentIDs);
+    }
 }
 
 void NSManagedObjectContext::absorb(const ChangeSet& changes)

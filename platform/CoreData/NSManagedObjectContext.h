@@ -11,13 +11,25 @@
 // queue. perform() runs a block there later. performAndWait() runs the block
 // before it returns, on the calling thread, while holding the context's
 // queue; a performAndWait() inside another one of the same context runs at
-// once (no deadlock). Every operation of a context holds its queue, and
-// operations that reach the parent hold the parent's queue after their own
-// (child before parent before coordinator, never the other way), so a
-// background thread and the main thread may use a child and its main-queue
-// parent at the same time without deadlock. The app's records are still read
-// and written only inside the context's blocks (or on the main thread for a
-// main-queue context), as on the platform.
+// once (no deadlock). Every operation of a context holds its queue.
+//
+// The lock order. A child's save goes into its parent from inside the
+// child's block, and the parent's save follows from inside it too; a caller
+// may equally use the child from inside a block of its parent (the main
+// thread using a private child inside its main-queue parent's
+// performAndWait). Both
+// orders happen at once in real use, so a context and every context below it
+// hold one lock between them: the queue of a context is held through the
+// lock of the top context of its tree (the one on a coordinator), which a
+// thread takes once and may then take again for any context of the tree.
+// With one lock per tree no order of them can deadlock; the price is that
+// the blocks of one tree run one at a time, whichever queue they are on, so
+// a block must not wait for another thread's work on the same tree (a
+// private child's block that waits holds up its main-queue parent too).
+// Trees on one coordinator run side by side; the coordinator's lock is always
+// taken after a tree's, never the other way. The app's records are still
+// read and written only inside the context's blocks (or on the main thread
+// for a main-queue context), as on the platform.
 //
 // The end of the process. A block queued with perform() and a save running
 // on any thread count as pending writes (Foundation::PendingWrites), so what
@@ -90,8 +102,18 @@ public:
     NSManagedObjectContext(PassKey, NSManagedObjectContextConcurrencyType);
 
 private:
-    using Lock = std::unique_lock<std::recursive_mutex>;
-    Lock lockQueue() const { return Lock(m_queueLock); }
+    // The lock of the context's tree (its top context's), and that context kept alive.
+    struct QueueLock {
+        std::shared_ptr<const NSManagedObjectContext> top;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+    QueueLock lockQueue() const;
+    std::shared_ptr<const NSManagedObjectContext> topContext() const;
+    std::shared_ptr<NSManagedObjectContext> linkedParent() const;
+    void link(std::shared_ptr<NSManagedObjectContext> parent, std::shared_ptr<NSPersistentStoreCoordinator>);
+    // After a save reached the store: this context and those below it know
+    // the new records by their permanent identities.
+    void adoptPermanentIDs(const PermanentIDs&);
 
     void noteUpdated(const std::shared_ptr<NSManagedObject>&);
     std::shared_ptr<const NSEntityDescription> entityOrStop(const NSFetchRequest&) const;
@@ -104,12 +126,17 @@ private:
     void forgetExpiredObjects();
 
     const NSManagedObjectContextConcurrencyType m_type;
+    // Taken only as the top context of a tree (see lockQueue).
     mutable std::recursive_mutex m_queueLock;
+    // Guards m_parent and m_coordinator for finding the top context; they
+    // change only under the tree's lock too.
+    mutable std::mutex m_linkLock;
     std::shared_ptr<Foundation::DispatchQueue> m_privateQueue; // made on first perform()
     std::mutex m_privateQueueLock;
 
     std::shared_ptr<NSPersistentStoreCoordinator> m_coordinator;
     std::shared_ptr<NSManagedObjectContext> m_parent;
+    std::vector<std::weak_ptr<NSManagedObjectContext>> m_children; // under the tree's lock
 
     std::map<NSManagedObjectID, std::weak_ptr<NSManagedObject>> m_registered;
     std::size_t m_registeredAfterSweep { 0 };

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace CoreData {
 
@@ -13,8 +14,10 @@ namespace {
 
 // PRAGMA application_id of every Core Data store file of this system: "QSCD".
 constexpr std::int64_t StoreApplicationID = 0x51534344;
-constexpr std::int64_t StoreFormatVersion = 1;
+// 2: row numbers kept in Z_PRIMARYKEY. 1: no such table.
+constexpr std::int64_t StoreFormatVersion = 2;
 constexpr const char* RowColumn = "\"Z_PK\"";
+constexpr const char* PrimaryKeyTable = "\"Z_PRIMARYKEY\"";
 
 using SQLite::quotedIdentifier;
 
@@ -33,21 +36,18 @@ const char* columnType(NSAttributeType type)
     return "BLOB";
 }
 
-int bindValue(sqlite3_stmt* statement, int index, const Foundation::Value& value)
+void bindValue(SQLite::Bindings& bindings, const Foundation::Value& value)
 {
     if (auto* text = value.asString())
-        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    if (auto* bytes = value.asData()) {
-        // An empty blob must stay a blob, not become NULL.
-        if (bytes->empty())
-            return sqlite3_bind_zeroblob(statement, index, 0);
-        return sqlite3_bind_blob64(statement, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
-    }
-    if (value.isInteger() || value.isBool())
-        return sqlite3_bind_int64(statement, index, *value.asInteger());
-    if (value.isReal())
-        return sqlite3_bind_double(statement, index, *value.asDouble());
-    return sqlite3_bind_null(statement, index);
+        bindings.text(*text);
+    else if (auto* bytes = value.asData())
+        bindings.blob(bytes->data(), bytes->size());
+    else if (value.isInteger() || value.isBool())
+        bindings.integer(*value.asInteger());
+    else if (value.isReal())
+        bindings.real(*value.asDouble());
+    else
+        bindings.null();
 }
 
 Foundation::Value columnValue(sqlite3_stmt* statement, int column, NSAttributeType type)
@@ -112,8 +112,9 @@ Foundation::Result<std::shared_ptr<NSPersistentStore>> NSPersistentStore::openSQ
     }
     auto& connection = *store->m_connection;
     auto applicationID = connection.queryInteger("PRAGMA application_id");
+    auto formatVersion = connection.queryInteger("PRAGMA user_version");
     auto objectCount = connection.queryInteger("SELECT count(*) FROM sqlite_master");
-    for (auto* answer : { &applicationID, &objectCount }) {
+    for (auto* answer : { &applicationID, &formatVersion, &objectCount }) {
         if ((answer->rc & 0xff) == SQLITE_NOTADB)
             return storeNotAStoreError(url);
         if (answer->rc != SQLITE_OK)
@@ -122,6 +123,9 @@ Foundation::Result<std::shared_ptr<NSPersistentStore>> NSPersistentStore::openSQ
     bool fresh = applicationID.value == 0 && objectCount.value == 0;
     if (!fresh && applicationID.value != StoreApplicationID)
         return storeNotAStoreError(url);
+    // Before anything is written (the journal mode included): the file stays as it is.
+    if (formatVersion.value > StoreFormatVersion)
+        return newerStoreError(url, formatVersion.value, StoreFormatVersion);
     if (!connection.makeDurable())
         return store->failure("be set up");
     bool migrate = optionIsTrue(options, NSMigratePersistentStoresAutomaticallyOption)
@@ -142,6 +146,11 @@ Foundation::VoidResult NSPersistentStore::prepareTables(bool fresh, bool migrate
     };
     // Read again under the write lock: another process may have set the file up meanwhile.
     fresh = fresh && connection.queryInteger("PRAGMA application_id").value == 0;
+    if (auto version = connection.queryInteger("PRAGMA user_version").value; version > StoreFormatVersion)
+        return fail(newerStoreError(m_url, version, StoreFormatVersion));
+    if (!connection.exec("CREATE TABLE IF NOT EXISTS " + std::string(PrimaryKeyTable)
+            + " (\"Z_NAME\" TEXT PRIMARY KEY, \"Z_MAX\" INTEGER NOT NULL)"))
+        return fail(failure("be set up"));
     for (auto& entity : m_model->entities()) {
         struct Column {
             std::string name, type;
@@ -188,20 +197,27 @@ Foundation::VoidResult NSPersistentStore::prepareTables(bool fresh, bool migrate
             if (!connection.exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + table + " (" + quotedIdentifier(attribute.name) + ")"))
                 return fail(failure("be set up"));
         }
-        auto last = connection.queryInteger(("SELECT max(" + std::string(RowColumn) + ") FROM " + table).c_str());
-        if (last.rc != SQLITE_OK)
-            return fail(failure("be read"));
-        m_lastRowID[entity->name] = last.value;
+        // Numbering goes on after every row the table holds (a file of the
+        // older format, or a table added by migration, has no count yet).
+        auto* count = connection.cachedStatement("INSERT INTO " + std::string(PrimaryKeyTable)
+            + " (\"Z_NAME\", \"Z_MAX\") VALUES (?, 0) ON CONFLICT DO NOTHING");
+        SQLite::StatementScope countScope { count };
+        SQLite::Bindings bindings(count);
+        bindings.text(entity->name);
+        if (!bindings.ok() || sqlite3_step(count) != SQLITE_DONE)
+            return fail(failure("be set up"));
+        auto* raise = connection.cachedStatement("UPDATE " + std::string(PrimaryKeyTable) + " SET \"Z_MAX\" = max(\"Z_MAX\", (SELECT coalesce(max("
+            + RowColumn + "), 0) FROM " + table + ")) WHERE \"Z_NAME\" = ?");
+        SQLite::StatementScope raiseScope { raise };
+        SQLite::Bindings raiseBindings(raise);
+        raiseBindings.text(entity->name);
+        if (!raiseBindings.ok() || sqlite3_step(raise) != SQLITE_DONE)
+            return fail(failure("be set up"));
     }
     if (!connection.exec("PRAGMA application_id = " + std::to_string(StoreApplicationID))
         || !connection.exec("PRAGMA user_version = " + std::to_string(StoreFormatVersion)) || !connection.exec("COMMIT"))
         return fail(failure("be set up"));
     return Foundation::Nothing {};
-}
-
-std::int64_t NSPersistentStore::reserveRowID(const NSEntityDescription& entity)
-{
-    return ++m_lastRowID[entity.name];
 }
 
 Foundation::Result<std::vector<StoredRow>> NSPersistentStore::fetch(const NSEntityDescription& entity, const NSFetchRequest& request)
@@ -226,7 +242,10 @@ Foundation::Result<std::vector<StoredRow>> NSPersistentStore::fetch(const NSEnti
 
     auto* statement = m_connection->cachedStatement(sql);
     SQLite::StatementScope scope { statement };
-    if (argument && bindValue(statement, 1, *argument) != SQLITE_OK)
+    SQLite::Bindings bindings(statement);
+    if (argument)
+        bindValue(bindings, *argument);
+    if (!bindings.ok())
         return failure("be read");
     std::vector<StoredRow> rows;
     int rc;
@@ -242,17 +261,48 @@ Foundation::Result<std::vector<StoredRow>> NSPersistentStore::fetch(const NSEnti
     return rows;
 }
 
-Foundation::VoidResult NSPersistentStore::save(const ChangeSet& changes)
+Foundation::Result<PermanentIDs> NSPersistentStore::save(const ChangeSet& changes)
 {
     auto& connection = *m_connection;
     if (!connection.exec("BEGIN IMMEDIATE"))
         return failure("be saved");
-    auto fail = [&] {
-        auto error = failure("be saved");
+    // The error is read before the statement is reset and the transaction
+    // rolled back, which would replace SQLite's message.
+    std::optional<Foundation::Error> error;
+    auto fail = [&](Foundation::Error reason) {
+        error = std::move(reason);
+        return false;
+    };
+    auto rollBack = [&] {
         if (!sqlite3_get_autocommit(connection.handle()))
             connection.exec("ROLLBACK");
-        return error;
+        return *error;
     };
+
+    // Permanent numbers for the new rows, from the count in the file, under the write lock.
+    PermanentIDs permanentIDs;
+    std::map<std::string, std::int64_t> lastRowID;
+    auto numberRow = [&](const NSManagedObjectID& objectID) -> std::optional<std::int64_t> {
+        if (!objectID.isTemporaryID())
+            return objectID.rowID;
+        auto last = lastRowID.find(objectID.entityName);
+        if (last == lastRowID.end()) {
+            auto* read = connection.cachedStatement("SELECT \"Z_MAX\" FROM " + std::string(PrimaryKeyTable) + " WHERE \"Z_NAME\" = ?");
+            SQLite::StatementScope scope { read };
+            SQLite::Bindings bindings(read);
+            bindings.text(objectID.entityName);
+            int rc = bindings.ok() ? sqlite3_step(read) : SQLITE_ERROR;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                fail(failure("be saved"));
+                return std::nullopt;
+            }
+            last = lastRowID.emplace(objectID.entityName, rc == SQLITE_ROW ? sqlite3_column_int64(read, 0) : 0).first;
+        }
+        auto rowID = ++last->second;
+        permanentIDs[objectID] = { objectID.entityName, rowID };
+        return rowID;
+    };
+
     auto writeRow = [&](const StoredRow& row, bool insert) {
         auto entity = m_model->entity(row.objectID.entityName);
         QS_CHECK(entity, "Core Data: a record of an entity the store's model lacks: " + row.objectID.entityName);
@@ -270,37 +320,65 @@ Foundation::VoidResult NSPersistentStore::save(const ChangeSet& changes)
             sql += std::string(entity->attributes.empty() ? RowColumn + std::string(" = ") + RowColumn : "") + " WHERE "
                 + RowColumn + " = ?";
         }
+        std::int64_t rowID = row.objectID.rowID;
+        if (insert) {
+            auto numbered = numberRow(row.objectID);
+            if (!numbered)
+                return false;
+            rowID = *numbered;
+        }
         auto* statement = connection.cachedStatement(sql);
         SQLite::StatementScope scope { statement };
-        int index = 1;
+        SQLite::Bindings bindings(statement);
         if (insert)
-            sqlite3_bind_int64(statement, index++, row.objectID.rowID);
+            bindings.integer(rowID);
         for (auto& attribute : entity->attributes) {
             auto found = row.values.find(attribute.name);
-            bindValue(statement, index++, found == row.values.end() ? Foundation::Value() : found->second);
+            bindValue(bindings, found == row.values.end() ? Foundation::Value() : found->second);
         }
         if (!insert)
-            sqlite3_bind_int64(statement, index, row.objectID.rowID);
-        return sqlite3_step(statement) == SQLITE_DONE;
+            bindings.integer(rowID);
+        if (!bindings.ok() || sqlite3_step(statement) != SQLITE_DONE)
+            return fail(failure("be saved"));
+        // An update that found no row: another context or process deleted the record.
+        if (!insert && sqlite3_changes(connection.handle()) == 0)
+            return fail(mergeConflictError(entity->name + " " + std::to_string(rowID) + ": deleted from the store"));
+        return true;
     };
     for (auto& row : changes.inserted) {
         if (!writeRow(row, true))
-            return fail();
+            return rollBack();
     }
     for (auto& row : changes.updated) {
         if (!writeRow(row, false))
-            return fail();
+            return rollBack();
     }
     for (auto& objectID : changes.deleted) {
         auto* statement = connection.cachedStatement("DELETE FROM " + quotedIdentifier(objectID.entityName) + " WHERE " + RowColumn + " = ?");
         SQLite::StatementScope scope { statement };
-        sqlite3_bind_int64(statement, 1, objectID.rowID);
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            return fail();
+        SQLite::Bindings bindings(statement);
+        bindings.integer(objectID.rowID);
+        if (!bindings.ok() || sqlite3_step(statement) != SQLITE_DONE) {
+            fail(failure("be saved"));
+            return rollBack();
+        }
     }
-    if (!connection.exec("COMMIT"))
-        return fail();
-    return Foundation::Nothing {};
+    for (auto& [entityName, last] : lastRowID) {
+        auto* count = connection.cachedStatement("INSERT INTO " + std::string(PrimaryKeyTable)
+            + " (\"Z_NAME\", \"Z_MAX\") VALUES (?, ?) ON CONFLICT (\"Z_NAME\") DO UPDATE SET \"Z_MAX\" = excluded.\"Z_MAX\"");
+        SQLite::StatementScope scope { count };
+        SQLite::Bindings bindings(count);
+        bindings.text(entityName).integer(last);
+        if (!bindings.ok() || sqlite3_step(count) != SQLITE_DONE) {
+            fail(failure("be saved"));
+            return rollBack();
+        }
+    }
+    if (!connection.exec("COMMIT")) {
+        fail(failure("be saved"));
+        return rollBack();
+    }
+    return permanentIDs;
 }
 
 } // namespace CoreData

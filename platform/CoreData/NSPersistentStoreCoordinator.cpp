@@ -45,7 +45,7 @@ Foundation::Result<std::vector<StoredRow>> NSPersistentStoreCoordinator::fetchRo
     return m_store->fetch(entity, request);
 }
 
-Foundation::VoidResult NSPersistentStoreCoordinator::saveChanges(const ChangeSet& changes)
+Foundation::Result<PermanentIDs> NSPersistentStoreCoordinator::saveChanges(const ChangeSet& changes)
 {
     std::lock_guard guard(m_lock);
     if (!m_store)
@@ -53,10 +53,10 @@ Foundation::VoidResult NSPersistentStoreCoordinator::saveChanges(const ChangeSet
     return m_store->save(changes);
 }
 
-NSManagedObjectID NSPersistentStoreCoordinator::reserveObjectID(const NSEntityDescription& entity)
+NSManagedObjectID NSPersistentStoreCoordinator::temporaryObjectID(const NSEntityDescription& entity)
 {
     std::lock_guard guard(m_lock);
-    return { entity.name, m_store ? m_store->reserveRowID(entity) : ++m_lastUnstoredRowID };
+    return { entity.name, ++m_lastTemporaryRowID };
 }
 
 } // namespace CoreData

@@ -2,13 +2,15 @@
 //
 // It holds the model and (at most) one store, and serialises all work on the
 // store with a lock of its own, so contexts on any thread may use it at once.
-// A coordinator without a store hands out identities for new records, and
-// fails every fetch and save with an error.
+// It hands out the temporary identities of new records (the store gives the
+// permanent ones when it saves them). A coordinator without a store fails
+// every fetch and save with an error.
 #pragma once
 
 #include "CoreData/NSPersistentStore.h"
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,8 +36,9 @@ public:
 
     // For contexts.
     Foundation::Result<std::vector<StoredRow>> fetchRows(const NSEntityDescription&, const NSFetchRequest&);
-    Foundation::VoidResult saveChanges(const ChangeSet&);
-    NSManagedObjectID reserveObjectID(const NSEntityDescription&);
+    // The permanent identities the store gave the new records.
+    Foundation::Result<PermanentIDs> saveChanges(const ChangeSet&);
+    NSManagedObjectID temporaryObjectID(const NSEntityDescription&);
 
 private:
     explicit NSPersistentStoreCoordinator(std::shared_ptr<const NSManagedObjectModel> model) : m_model(std::move(model)) { }
@@ -43,7 +46,9 @@ private:
     const std::shared_ptr<const NSManagedObjectModel> m_model;
     mutable std::mutex m_lock;
     std::shared_ptr<NSPersistentStore> m_store;
-    std::int64_t m_lastUnstoredRowID { 0 };
+    // Temporary rows count up from the lowest number, so that they stay
+    // negative and sort in the order the records were inserted.
+    std::int64_t m_lastTemporaryRowID { std::numeric_limits<std::int64_t>::min() };
 };
 
 } // namespace CoreData

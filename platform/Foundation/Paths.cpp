@@ -1,7 +1,13 @@
 #include "Foundation/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace Foundation::Paths {
 
@@ -29,6 +35,32 @@ fs::path ensured(fs::path path)
     std::error_code ignored;
     fs::create_directories(path, ignored);
     return path;
+}
+
+// A folder only this user can enter: made 0700, or, when it is there
+// already, a real folder of this user's (its mode narrowed to 0700). A name
+// taken by anything else (another user's folder, a link, a file) is not used:
+// the process makes a fresh folder of its own beside it instead, once.
+fs::path privateFolder(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    ::mkdir(path.c_str(), 0700);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()) {
+        if ((status.st_mode & 0077) != 0)
+            ::chmod(path.c_str(), 0700);
+        return path;
+    }
+    static std::mutex lock;
+    static std::map<fs::path, fs::path> replacements;
+    std::lock_guard guard(lock);
+    if (auto found = replacements.find(path); found != replacements.end())
+        return found->second;
+    std::string pattern = path.string() + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return path; // nothing better: the caller's own file operations then fail or succeed on their own terms
+    return replacements[path] = fs::path(pattern);
 }
 
 } // namespace
@@ -62,9 +94,9 @@ fs::path cacheDirectory()
 fs::path temporaryDirectory()
 {
     if (auto root = overrideRoot())
-        return ensured(*root / "tmp");
+        return privateFolder(*root / "tmp");
     const char* tmp = std::getenv("TMPDIR");
-    return ensured(fs::path(tmp && *tmp ? tmp : "/tmp"));
+    return privateFolder(fs::path(tmp && *tmp ? tmp : "/tmp") / ("quillscope-" + std::to_string(::geteuid())));
 }
 
 std::optional<fs::path> appGroupContainer(std::string_view identifier)

@@ -5,6 +5,12 @@
 // data/Documents/, cache/, tmp/. Otherwise $XDG_CONFIG_HOME/quillscope,
 // $XDG_DATA_HOME/quillscope, ... with the usual fall-backs under $HOME.
 // Directories are created on first use.
+//
+// The temporary directory is the app's own, as on the platform: a folder
+// only this user may enter (0700), "quillscope-<uid>" in $TMPDIR (or /tmp),
+// never the shared folder itself, so no other user can read, replace or
+// plant a file there. When that name is taken by something else, a fresh
+// private folder beside it serves for the life of the process.
 #pragma once
 
 #include <filesystem>

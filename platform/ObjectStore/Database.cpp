@@ -61,19 +61,26 @@ std::string columnDefinition(const PropertyDescriptor& property)
     return definition;
 }
 
-int bindValue(sqlite3_stmt* statement, int index, const StoredValue& value)
+void bindValue(SQLite::Bindings& bindings, const StoredValue& value)
 {
     if (auto* text = std::get_if<std::string>(&value))
-        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    if (auto* bytes = std::get_if<Foundation::Data>(&value)) {
-        // An empty blob must stay a blob, not become NULL.
-        if (bytes->empty())
-            return sqlite3_bind_zeroblob(statement, index, 0);
-        return sqlite3_bind_blob64(statement, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
-    }
-    if (auto* number = std::get_if<double>(&value))
-        return sqlite3_bind_double(statement, index, *number);
-    return sqlite3_bind_null(statement, index);
+        bindings.text(*text);
+    else if (auto* bytes = std::get_if<Foundation::Data>(&value))
+        bindings.blob(bytes->data(), bytes->size());
+    else if (auto* number = std::get_if<double>(&value))
+        bindings.real(*number);
+    else
+        bindings.null();
+}
+
+// Binds a query's compared values. false when SQLite refuses one (longer
+// than it stores): no stored value can equal it, so the query matches nothing.
+bool bindEqualities(sqlite3_stmt* statement, const Query& query)
+{
+    SQLite::Bindings bindings(statement);
+    for (auto& equality : query.equalities)
+        bindValue(bindings, equality.second);
+    return bindings.ok();
 }
 
 StoredValue columnValue(sqlite3_stmt* statement, int column, PropertyType type)
@@ -530,10 +537,10 @@ void Database::addObject(const std::shared_ptr<Object>& record, const ObjectSche
     }
     auto& t = table(schema);
     StatementScope scope { t.insert };
-    int index = 1;
+    SQLite::Bindings bindings(t.insert);
     for (auto* property : record->m_properties)
-        bindValue(t.insert, index++, property->storedValue());
-    if (sqlite3_step(t.insert) != SQLITE_DONE) {
+        bindValue(bindings, property->storedValue());
+    if (!bindings.ok() || sqlite3_step(t.insert) != SQLITE_DONE) {
         noteWriteFailure("add a " + schema.className);
         return;
     }
@@ -551,8 +558,7 @@ void Database::deleteObject(const std::shared_ptr<Object>& record)
     QS_CHECK(!record->isInvalidated(), "Cannot delete a record that has already been deleted");
     auto& t = table(*record->m_schema);
     StatementScope scope { t.deleteByID };
-    sqlite3_bind_int64(t.deleteByID, 1, record->m_objectID);
-    if (sqlite3_step(t.deleteByID) != SQLITE_DONE) {
+    if (!SQLite::Bindings(t.deleteByID).integer(record->m_objectID).ok() || sqlite3_step(t.deleteByID) != SQLITE_DONE) {
         noteWriteFailure("delete a " + record->m_schema->className);
         return;
     }
@@ -573,9 +579,10 @@ void Database::updateProperty(Object& record, std::size_t index, const StoredVal
             + quotedIdentifier(record.m_schema->properties[index].name) + " = ? WHERE " + IDColumn + " = ?");
     }
     StatementScope scope { statement };
-    bindValue(statement, 1, value);
-    sqlite3_bind_int64(statement, 2, record.m_objectID);
-    if (sqlite3_step(statement) != SQLITE_DONE) {
+    SQLite::Bindings bindings(statement);
+    bindValue(bindings, value);
+    bindings.integer(record.m_objectID);
+    if (!bindings.ok() || sqlite3_step(statement) != SQLITE_DONE) {
         noteWriteFailure("change a " + record.m_schema->className);
         return;
     }
@@ -644,8 +651,7 @@ bool Database::reload(const Object& record)
     auto version = m_version;
     auto& t = table(*record.m_schema);
     StatementScope scope { t.selectByID };
-    sqlite3_bind_int64(t.selectByID, 1, record.m_objectID);
-    if (sqlite3_step(t.selectByID) != SQLITE_ROW) {
+    if (!SQLite::Bindings(t.selectByID).integer(record.m_objectID).ok() || sqlite3_step(t.selectByID) != SQLITE_ROW) {
         record.m_invalidated = true;
         return false;
     }
@@ -716,14 +722,13 @@ std::shared_ptr<const std::vector<std::int64_t>> Database::objectIDs(const Query
     table(*query.schema);
     auto* statement = cachedStatement(selectSQL(query, IDColumn, false));
     StatementScope scope { statement };
-    int parameter = 1;
-    for (auto& equality : query.equalities)
-        bindValue(statement, parameter++, equality.second);
     auto ids = std::make_shared<std::vector<std::int64_t>>();
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        ids->push_back(sqlite3_column_int64(statement, 0));
-    QS_CHECK(rc == SQLITE_DONE, std::string("Object store query failed: ") + sqlite3_errmsg(m_db));
+    if (bindEqualities(statement, query)) {
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            ids->push_back(sqlite3_column_int64(statement, 0));
+        QS_CHECK(rc == SQLITE_DONE, std::string("Object store query failed: ") + sqlite3_errmsg(m_db));
+    }
     if (m_idCache.size() >= MaximumCachedQueries)
         m_idCache.clear();
     m_idCache.emplace(std::move(key), ids);
@@ -739,10 +744,7 @@ std::shared_ptr<Object> ResultsBase::firstObject() const
     std::optional<std::int64_t> id;
     {
         StatementScope scope { statement };
-        int parameter = 1;
-        for (auto& equality : m_query.equalities)
-            bindValue(statement, parameter++, equality.second);
-        if (sqlite3_step(statement) == SQLITE_ROW)
+        if (bindEqualities(statement, m_query) && sqlite3_step(statement) == SQLITE_ROW)
             id = sqlite3_column_int64(statement, 0);
     }
     return id ? database.objectWithID(*m_query.schema, *id) : nullptr;
@@ -755,10 +757,7 @@ bool ResultsBase::isEmpty() const
     database.table(*m_query.schema);
     auto* statement = database.cachedStatement(database.selectSQL(m_query, "1", true));
     StatementScope scope { statement };
-    int parameter = 1;
-    for (auto& equality : m_query.equalities)
-        bindValue(statement, parameter++, equality.second);
-    return sqlite3_step(statement) != SQLITE_ROW;
+    return !bindEqualities(statement, m_query) || sqlite3_step(statement) != SQLITE_ROW;
 }
 
 std::size_t ResultsBase::count() const

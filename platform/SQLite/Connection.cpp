@@ -103,6 +103,52 @@ std::string quotedIdentifier(const std::string& identifier)
     return result + '"';
 }
 
+Bindings& Bindings::note(int rc)
+{
+    m_rc = rc;
+    ++m_index;
+    return *this;
+}
+
+// After a failure nothing more is bound: a later bind that succeeds would
+// clear the connection's error, and with it SQLite's reason.
+Bindings& Bindings::text(std::string_view text)
+{
+    if (!ok())
+        return *this;
+    return note(sqlite3_bind_text64(m_statement, m_index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Bindings& Bindings::blob(const std::uint8_t* bytes, std::size_t size)
+{
+    if (!ok())
+        return *this;
+    if (size == 0)
+        return note(sqlite3_bind_zeroblob(m_statement, m_index, 0));
+    return note(sqlite3_bind_blob64(m_statement, m_index, bytes, size, SQLITE_TRANSIENT));
+}
+
+Bindings& Bindings::integer(std::int64_t value)
+{
+    if (!ok())
+        return *this;
+    return note(sqlite3_bind_int64(m_statement, m_index, value));
+}
+
+Bindings& Bindings::real(double value)
+{
+    if (!ok())
+        return *this;
+    return note(sqlite3_bind_double(m_statement, m_index, value));
+}
+
+Bindings& Bindings::null()
+{
+    if (!ok())
+        return *this;
+    return note(sqlite3_bind_null(m_statement, m_index));
+}
+
 StatementScope::~StatementScope()
 {
     sqlite3_reset(statement);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -66,6 +67,35 @@ private:
 bool hasSQLiteHeader(const std::filesystem::path&);
 // An identifier quoted for SQL ("name", inner quotes doubled).
 std::string quotedIdentifier(const std::string& identifier);
+
+// Binds a statement's parameters in order, from the first, and keeps the
+// first failure: a value SQLite refuses (longer than the connection's length
+// limit, or no memory for it) fails the statement instead of going in as
+// NULL. Check ok() before stepping. After a failure nothing more is bound,
+// so SQLite's code and message for it stay the connection's (errorMessage())
+// until the next call on it.
+class Bindings {
+public:
+    explicit Bindings(sqlite3_stmt* statement) : m_statement(statement) { }
+
+    Bindings& text(std::string_view);
+    // An empty blob stays a blob, not NULL.
+    Bindings& blob(const std::uint8_t* bytes, std::size_t size);
+    Bindings& integer(std::int64_t);
+    Bindings& real(double);
+    Bindings& null();
+
+    bool ok() const { return m_rc == 0; }
+    // SQLITE_OK, or the first failed bind's result code.
+    int resultCode() const { return m_rc; }
+
+private:
+    Bindings& note(int rc);
+
+    sqlite3_stmt* m_statement;
+    int m_index { 1 };
+    int m_rc { 0 };
+};
 
 // Resets a statement when the scope ends, so it holds no read lock.
 struct StatementScope {

@@ -33,4 +33,27 @@ void rawExec(const std::filesystem::path& file, const std::string& sql)
     sqlite3_close(db);
 }
 
+namespace {
+
+int s_lengthLimit = 0;
+
+int applyLengthLimit(sqlite3* db, char**, const void*)
+{
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, s_lengthLimit);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+SQLiteLengthLimit::SQLiteLengthLimit(int bytes)
+{
+    s_lengthLimit = bytes;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&applyLengthLimit));
+}
+
+SQLiteLengthLimit::~SQLiteLengthLimit()
+{
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&applyLengthLimit));
+}
+
 } // namespace QuillTesting

@@ -15,4 +15,16 @@ std::string rawQuery(const std::filesystem::path& file, const std::string& sql);
 // Runs statements that change the file; a failure fails the test.
 void rawExec(const std::filesystem::path& file, const std::string& sql);
 
+// While it lives, every SQLite connection opened in this process (the code
+// under test's too) refuses text and bytes longer than `bytes`
+// (SQLITE_LIMIT_LENGTH), so a test can reach SQLite's refusal of a value
+// without gigabytes. One at a time.
+class SQLiteLengthLimit {
+public:
+    explicit SQLiteLengthLimit(int bytes);
+    ~SQLiteLengthLimit();
+    SQLiteLengthLimit(const SQLiteLengthLimit&) = delete;
+    SQLiteLengthLimit& operator=(const SQLiteLengthLimit&) = delete;
+};
+
 } // namespace QuillTesting

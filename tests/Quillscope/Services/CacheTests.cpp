@@ -158,6 +158,61 @@ TEST_F(CacheTest, RecordsSurviveANewProcessOfTheCache)
     EXPECT_EQ(fetched(*cache, "k"), bytes("kept"));
 }
 
+// Another copy of the app on this machine: a stack and a cache of its own
+// over the same store file.
+std::shared_ptr<DataBaseManagerCacheAPI> cacheOfAnotherCopy()
+{
+    auto previous = DataBaseManager::shared();
+    auto manager = DataBaseManager::create();
+    manager->setDatabase(CoreDataAccess::create("PocketSparkAPI", false));
+    DataBaseManager::setShared(manager);
+    auto cache = DataBaseManagerCacheAPI::create();
+    DataBaseManager::setShared(previous);
+    return cache;
+}
+
+TEST_F(CacheTest, TwoCopiesOfTheAppWritingOneStoreInTurnKeepEveryRecord)
+{
+    auto mine = DataBaseManagerCacheAPI::create();
+    auto theirs = cacheOfAnotherCopy();
+    ASSERT_TRUE(mine && theirs);
+    mine->save(bytes("1"), "a");
+    theirs->save(bytes("2"), "b");
+    mine->save(bytes("3"), "c");
+    theirs->save(bytes("4"), "d");
+    mine->save(bytes("5"), "b"); // a record the other copy made
+    for (auto& line : consoleLines())
+        EXPECT_EQ(line.find("Could not synchonize data."), std::string::npos) << line;
+    EXPECT_EQ(storedKeys(), (std::vector<std::string> { "a", "b", "c", "d" }));
+    EXPECT_EQ(fetched(*theirs, "c"), bytes("3"));
+    EXPECT_EQ(fetched(*theirs, "b"), bytes("5"));
+    EXPECT_FALSE(mine->managedObjectContext()->hasChanges()) << "nothing left behind in memory";
+}
+
+TEST_F(CacheTest, AnUpdateOfARecordAnotherCopyDeletedIsReportedNotLostSilently)
+{
+    auto mine = DataBaseManagerCacheAPI::create();
+    auto theirs = cacheOfAnotherCopy();
+    mine->save(bytes("old"), "k");
+    // This copy has read the record when the other one deletes it.
+    mine->privateMOC()->performAndWait([&] {
+        auto found = mine->privateMOC()->fetch(CacheAPI::fetchRequest());
+        ASSERT_TRUE(found.ok());
+        ASSERT_EQ(found.value().size(), 1u);
+        theirs->deleteAll();
+        m_console.clear();
+        std::dynamic_pointer_cast<CacheAPI>(found.value()[0])->setData(bytes("new"));
+        mine->sync();
+    });
+    auto lines = consoleLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Could not synchonize data. Error Domain=NSCocoaErrorDomain Code=133020 \"Could not merge changes.\"", 0), 0u)
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(", Could not merge changes.")) << lines[0];
+    EXPECT_TRUE(storedKeys().empty());
+    EXPECT_TRUE(mine->managedObjectContext()->hasChanges()) << "the change stays in the context whose save failed";
+}
+
 TEST_F(CacheTest, WithoutADatabaseThereIsNoCache)
 {
     DataBaseManager::shared()->setDatabase(nullptr);

@@ -5,6 +5,10 @@
 
 #include "QuillTest.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 using namespace Quillscope;
@@ -148,6 +152,27 @@ TEST_F(CoreDataAccessTest, ConfiguringAfterAMemberIsBuiltKeepsThatMember)
     EXPECT_FALSE(stack->useTempDirectory());
     EXPECT_EQ(stack->persistentStoreCoordinator(), coordinator);
     EXPECT_EQ(coordinator->persistentStores().at(0)->url(), Foundation::Paths::temporaryDirectory() / "PocketSparkAPI.sqlite");
+}
+
+// A user's own launch: no QUILLSCOPE_HOME, and a temporary folder every user may write to.
+TEST_F(CoreDataAccessTest, AStoreInTheTemporaryDirectoryIsInAFolderOnlyThisUserCanEnter)
+{
+    auto shared = home() / "shared-tmp";
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    ::setenv("HOME", (home() / "user").c_str(), 1);
+    ::unsetenv("QUILLSCOPE_HOME");
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    auto coordinator = CoreDataAccess::create("PocketSparkAPI", true)->persistentStoreCoordinator();
+    ASSERT_EQ(coordinator->persistentStores().size(), 1u);
+    auto folder = coordinator->persistentStores()[0]->url().parent_path();
+    EXPECT_NE(folder, shared);
+    EXPECT_EQ(folder.parent_path(), shared);
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
 TEST_F(CoreDataAccessTest, AGroupThatCannotNameAFolderFailsTheStoreNotTheApp)

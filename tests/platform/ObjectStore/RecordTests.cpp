@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
 using namespace ObjectStore;
@@ -215,6 +216,42 @@ TEST_F(RecordTest, AFailedWriteIsReportedAndRolledBack)
     EXPECT_EQ(result.error().code, long(ErrorCode::WriteFailed));
     EXPECT_FALSE(db->isInWriteTransaction());
     EXPECT_EQ(texts(db->objects<Note>()), (std::vector<std::string> { "before" }));
+}
+
+// A value SQLite refuses (here: longer than the connection stores) fails
+// the write or matches nothing; it never goes in, or is looked for, as NULL.
+TEST_F(RecordTest, AValueSQLiteRefusesFailsTheWriteAndMatchesNothing)
+{
+    QuillTesting::SQLiteLengthLimit limit(4096);
+    auto limited = openStore(home() / "limited.store");
+    ASSERT_TRUE(limited);
+    auto kept = Note::make("kept", 1);
+    ASSERT_TRUE(limited->write([&] { limited->add(kept); }));
+    const std::string tooLong(5000, 'x');
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } writes[] = {
+        { "a new record",
+            [&] {
+                auto note = Note::make("new", 2);
+                note->label = tooLong;
+                limited->add(note);
+            } },
+        { "a changed property", [&] { kept->label = tooLong; } },
+    };
+    for (auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        auto result = limited->write(write.change);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, long(ErrorCode::WriteFailed));
+    }
+    EXPECT_EQ(rawQuery(home() / "limited.store", "SELECT group_concat(text || '/' || coalesce(label, '-')) FROM Note"), "kept/-");
+    auto refused = limited->objects<Note>().where("label", std::optional<std::string>(tooLong));
+    EXPECT_EQ(refused.count(), 0u) << "not the records without a label";
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(refused.first(), nullptr);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "Services/DataBaseManager.h"
 
 #include "QuillTest.h"
+#include "Watchdog.h"
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -97,6 +99,44 @@ TEST_F(CacheThreadTest, ACallFromInsideACompletionDoesNotDeadlock)
     });
     worker.join();
     EXPECT_EQ(inner, bytes("v"));
+}
+
+// The main thread calls the cache from inside a block of the cache's own
+// view context while a worker saves through the cache: the main thread holds
+// the view context and wants the working context, the worker holds the
+// working context and wants the view context for its save.
+TEST_F(CacheThreadTest, CallingTheCacheInsideItsViewContextsBlockWhileAWorkerSavesDoesNotDeadlock)
+{
+    auto cache = DataBaseManagerCacheAPI::create();
+    ASSERT_TRUE(cache);
+    QuillTesting::Watchdog watchdog(std::chrono::seconds(60), "the main thread's and the worker's cache calls");
+    std::atomic<bool> stop { false };
+    std::atomic<int> workerSaves { 0 };
+    std::thread worker([&] {
+        for (int i = 0; !stop; ++i) {
+            cache->save(bytes("w"), "worker-" + std::to_string(i % 10));
+            ++workerSaves;
+        }
+    });
+    constexpr int Rounds = 30;
+    int mismatches = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        // Round after round, so the two meet whatever the scheduling.
+        while (workerSaves.load() < i)
+            std::this_thread::yield();
+        cache->managedObjectContext()->performAndWait([&] {
+            std::string key = "main-" + std::to_string(i);
+            cache->save(bytes(key), key);
+            cache->fetch(key, [&](const std::optional<Foundation::Data>& data) { mismatches += data != bytes(key); });
+        });
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(mismatches, 0);
+    int found = 0;
+    for (int i = 0; i < Rounds; ++i)
+        cache->fetch("main-" + std::to_string(i), [&](const std::optional<Foundation::Data>& data) { found += data.has_value(); });
+    EXPECT_EQ(found, Rounds);
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 #include "UIKit/UIResponder.h"
 
 #include <fcntl.h>
-#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,17 +43,9 @@ public:
 
     bool didFinishLaunchingWithOptions(UIKit::UIApplication&, const UIKit::LaunchOptions&) override
     {
-        // A save queued on a private queue now, which may begin only once
-        // the app is quitting.
         auto viewContext = DataBaseManager::shared()->database()->persistentContainer()->viewContext();
-        auto background = CoreData::NSManagedObjectContext::make(CoreData::NSManagedObjectContextConcurrencyType::privateQueue);
-        background->setParentContext(viewContext);
-        background->perform([background, viewContext, quitting = m_quitting.get_future().share()] {
-            quitting.wait();
-            insertRecord(background, "queued on a private queue");
-            if (background->save().ok())
-                viewContext->performAndWait([&] { (void)viewContext->save(); });
-        });
+        m_background = CoreData::NSManagedObjectContext::make(CoreData::NSManagedObjectContextConcurrencyType::privateQueue);
+        m_background->setParentContext(viewContext);
         return true;
     }
 
@@ -72,13 +63,19 @@ public:
         DataBaseManager::shared()->saveContext();
         DataBaseManagerCacheAPI::create()->save(Foundation::Data { 1, 2, 3 }, "saved by the cache");
         Foundation::UserDefaults::standard().set(Foundation::Value("yes"), "setAtQuit");
-        // The private queue's save starts as the process is about to end.
-        m_quitting.set_value();
+        // A save queued on a private queue last: it runs as the process is
+        // about to end. (A block of a child holds its parent too, so a block
+        // that waited for the quit would hold up the saves above.)
+        m_background->perform([background = m_background, viewContext] {
+            insertRecord(background, "queued on a private queue");
+            if (background->save().ok())
+                viewContext->performAndWait([&] { (void)viewContext->save(); });
+        });
     }
 
 private:
     WriterAtQuit() = default;
-    std::promise<void> m_quitting;
+    std::shared_ptr<CoreData::NSManagedObjectContext> m_background;
 };
 
 class WritesAtQuitTest : public QuillTesting::QuillTest { };

@@ -4,8 +4,10 @@
 #include "../CoreDataTestSupport.h"
 
 #include "QuillTest.h"
+#include "Watchdog.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace CoreData;
@@ -23,6 +25,7 @@ TEST_F(CoreDataThreadTest, AChildOnManyThreadsAndItsParentOnThisOneNeitherRaceNo
     auto child = NSManagedObjectContext::make(NSManagedObjectContextConcurrencyType::privateQueue);
     child->setParentContext(parent);
 
+    QuillTesting::Watchdog watchdog(std::chrono::seconds(60), "the child's and the parent's saves");
     constexpr int Threads = 4;
     constexpr int PerThread = 25;
     std::atomic<int> failures { 0 };
@@ -62,6 +65,7 @@ TEST_F(CoreDataThreadTest, PerformAndWaitInsideItselfRunsAtOnce)
     auto child = NSManagedObjectContext::make(NSManagedObjectContextConcurrencyType::privateQueue);
     child->setParentContext(context);
     std::vector<int> order;
+    QuillTesting::Watchdog watchdog(std::chrono::seconds(60), "performAndWait inside itself");
     std::thread worker([&] {
         child->performAndWait([&] {
             order.push_back(1);
