@@ -60,15 +60,18 @@ public:
     // Ends the page's web content process (for tests of a crashed page).
     static void terminateContentProcess(WebKit::WebEnginePage&);
 
-    // Page video in picture-in-picture: makes the video of the page's last
+    // Page video in picture-in-picture: shows the video of the page's last
     // picture-in-picture request (webkitSetPresentationMode or
-    // requestPictureInPicture) the page's fullscreen element, as the host's
-    // own user-initiated call. The completion gets the video's size in pixels
-    // (0 x 0 before its metadata), or nullopt when the video is gone. The
-    // web view's enter-fullscreen signal follows; its answer decides what
-    // happens to the window. exitFullscreen() leaves fullscreen again.
-    static void requestPresentationFullscreen(WebKit::WebEnginePage&, std::function<void(std::optional<std::pair<int, int>>)>);
-    static void exitFullscreen(WebKit::WebEnginePage&);
+    // requestPictureInPicture) alone, over the whole web view: in the page's
+    // top layer where the engine has one, pinned over the viewport at the
+    // top of the page's stacking order, letterboxed on black. The page's own
+    // attributes of the video are kept and put back by showPageAround().
+    // (Not the page's fullscreen element: WebKitGTK stops drawing a video's
+    // frames while the video itself is fullscreen.) The completion gets the
+    // video's size in pixels (0 x 0 before its metadata), or nullopt when
+    // the video is gone.
+    static void showVideoAlone(WebKit::WebEnginePage&, std::function<void(std::optional<std::pair<int, int>>)>);
+    static void showPageAround(WebKit::WebEnginePage&);
 
     const WebKitGTKEngineOptions& options() const { return m_options; }
 
