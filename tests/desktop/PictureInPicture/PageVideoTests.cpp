@@ -182,6 +182,28 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
 }
 
+// A muted video that plays by itself: moving the web view takes it out of
+// the viewport and back, which WebKit's player of such a video may not come
+// back from.
+TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
+{
+    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px;display:block'></video>");
+    auto webView = makeWebView(false);
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > 0.5; }, 20));
+    GtkWidget* widget = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    GtkRoot* home = gtk_widget_get_root(widget);
+
+    webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }, 20));
+    std::printf("playing by itself, in the floating window: %s\n", waitForMovingPicture(pip->window()->window(), 0, 0, 320, 180).c_str());
+
+    pip->window()->pressClose();
+    ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
+    auto [x, y] = videoOriginInWindow(*webView);
+    std::printf("playing by itself, back in its window: %s\n", waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180).c_str());
+}
+
 TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)
 {
     servePage(site, "/", std::string(videoPage)
