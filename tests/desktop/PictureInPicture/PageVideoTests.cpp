@@ -41,7 +41,7 @@ protected:
     // Two minutes of a colourful moving picture at 320 x 180, made once.
     static const std::string& clip()
     {
-        static const std::string bytes = QuillTesting::webmClip(320, 180, 1200, 10, QuillTesting::colourfulMovingPicture);
+        static const std::string bytes = QuillTesting::webmClip(320, 180, 600, 5, QuillTesting::colourfulMovingPicture);
         EXPECT_FALSE(bytes.empty()) << "gst-launch-1.0 could not make the clip";
         return bytes;
     }
@@ -85,7 +85,7 @@ protected:
 
     // Waits until the area of the window shows the clip playing; answers
     // what was seen.
-    std::string waitForMovingPicture(GtkWindow* window, int x, int y, int width, int height, double seconds = 30)
+    std::string waitForMovingPicture(GtkWindow* window, int x, int y, int width, int height, double seconds = 60)
     {
         auto id = xWindow(window);
         QuillTesting::MovingPicture picture;

@@ -132,7 +132,7 @@ protected:
     // Two minutes of the colour bars scrolling sideways, 16:9.
     static std::string colourfulClip()
     {
-        return QuillTesting::webmClip(320, 180, 1200, 10, QuillTesting::colourfulMovingPicture);
+        return QuillTesting::webmClip(320, 180, 600, 5, QuillTesting::colourfulMovingPicture);
     }
 
     // Waits until the area of an X window shows a video playing (the
