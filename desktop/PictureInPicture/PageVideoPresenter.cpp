@@ -21,7 +21,6 @@ PageVideoPresenter::PageVideoPresenter(std::shared_ptr<WebViewPlacement> placeme
 PageVideoPresenter::~PageVideoPresenter()
 {
     moveBack();
-    disconnect();
 }
 
 void PageVideoPresenter::presentPictureInPicture(const WebKit::PictureInPictureRequest& request)
@@ -29,41 +28,34 @@ void PageVideoPresenter::presentPictureInPicture(const WebKit::PictureInPictureR
     auto webView = request.webView.lock();
     if (!webView)
         return;
-    if (m_webView.lock() == webView && (m_window || m_enterHandler))
+    if (m_webView.lock() == webView && (m_window || m_requested))
         return; // already on its way, or there
     stop(); // another page's video leaves the window first
 
-    GtkWidget* widget = WebKitGTKEngine::widget(webView->enginePage());
-    // The page's video fills the web view; the app window itself stays as it is.
-    // (Leaving needs no answer: the app window was never made fullscreen.)
-    auto stayInPlace = +[](WebKitWebView*, gpointer) -> gboolean { return TRUE; };
-    m_enterHandler = g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(stayInPlace), nullptr);
     m_webView = webView;
-
+    m_requested = true;
     std::weak_ptr<PageVideoPresenter> weakSelf = weak_from_this();
     std::weak_ptr<WebKit::WKWebView> weakWebView = webView;
     auto generation = ++m_generation;
-    WebKitGTKEngine::requestPresentationFullscreen(webView->enginePage(), [weakSelf, weakWebView, generation](std::optional<std::pair<int, int>> videoSize) {
+    WebKitGTKEngine::showVideoAlone(webView->enginePage(), [weakSelf, weakWebView, generation](std::optional<std::pair<int, int>> videoSize) {
         auto self = weakSelf.lock();
         if (!self || self->m_generation != generation)
             return;
-        if (!videoSize || weakWebView.expired()) {
-            self->disconnect(); // no such video any more, or the page refused
-            return;
-        }
-        self->videoIsFullscreen(weakWebView, videoSize->first, videoSize->second);
+        self->m_requested = false;
+        if (!videoSize || weakWebView.expired())
+            return; // no such video any more
+        self->videoIsAlone(weakWebView, videoSize->first, videoSize->second);
     });
 }
 
-void PageVideoPresenter::videoIsFullscreen(std::weak_ptr<WebKit::WKWebView> weakWebView, int videoWidth, int videoHeight)
+void PageVideoPresenter::videoIsAlone(std::weak_ptr<WebKit::WKWebView> weakWebView, int videoWidth, int videoHeight)
 {
     auto webView = weakWebView.lock();
     if (!webView)
         return;
     GtkWidget* widget = m_placement->borrow(*webView);
     if (!widget) {
-        WebKitGTKEngine::exitFullscreen(webView->enginePage());
-        disconnect();
+        WebKitGTKEngine::showPageAround(webView->enginePage());
         return;
     }
     m_widget = widget;
@@ -77,8 +69,8 @@ void PageVideoPresenter::videoIsFullscreen(std::weak_ptr<WebKit::WKWebView> weak
 void PageVideoPresenter::stop()
 {
     ++m_generation;
+    m_requested = false;
     moveBack();
-    disconnect();
     if (m_window)
         m_window->close();
 }
@@ -93,14 +85,7 @@ void PageVideoPresenter::moveBack()
             m_placement->giveBack(*webView);
     }
     if (webView)
-        WebKitGTKEngine::exitFullscreen(webView->enginePage());
-}
-
-void PageVideoPresenter::disconnect()
-{
-    if (auto webView = m_webView.lock(); webView && m_enterHandler)
-        g_signal_handler_disconnect(WebKitGTKEngine::widget(webView->enginePage()), m_enterHandler);
-    m_enterHandler = 0;
+        WebKitGTKEngine::showPageAround(webView->enginePage());
 }
 
 void PageVideoPresenter::floatingWindowDidHide(FloatingWindow& window)

@@ -2,18 +2,17 @@
 //
 // WKWebView hands it the requests it honours (webkitSetPresentationMode
 // "picture-in-picture" from the app's own script, or from the page's own
-// script while it handles the user's click). The presenter makes that video
-// the page's fullscreen element (WebKitGTK's enter-fullscreen is answered
-// here, so the app window itself stays as it is: the page simply shows the
-// video alone) and moves the page's live web view into a FloatingWindow at
-// the video's aspect ratio. Nothing reloads: playback, the page's scripts
-// and its state go on. Where the web view was, the app window shows its
-// plain background.
+// script while it handles the user's click). The presenter shows that video
+// alone over the whole web view (WebKitGTKEngine::showVideoAlone) and moves
+// the page's live web view into a FloatingWindow at the video's aspect
+// ratio. Nothing reloads: playback, the page's scripts and its state go on.
+// Where the web view was, the app window shows its plain background.
 //
 // The window's close control (or a request for another web view, or the web
-// view going away) leaves fullscreen and moves the web view back; its back
-// to the app control does the same and brings the app window forward. A
-// second request for the web view already in the window changes nothing.
+// view going away) shows the page around the video again and moves the web
+// view back; its back to the app control does the same and brings the app
+// window forward. A second request for the web view already in the window
+// changes nothing.
 //
 // Where the widget comes from is a port (WebViewPlacement): the desktop host
 // lends the web view out of its window (WebViewHosting); tests lend it out of
@@ -60,9 +59,8 @@ public:
 
 private:
     explicit PageVideoPresenter(std::shared_ptr<WebViewPlacement>);
-    void videoIsFullscreen(std::weak_ptr<WebKit::WKWebView>, int videoWidth, int videoHeight);
+    void videoIsAlone(std::weak_ptr<WebKit::WKWebView>, int videoWidth, int videoHeight);
     void moveBack();
-    void disconnect();
 
     void floatingWindowDidShow(FloatingWindow&) override { }
     void floatingWindowDidHide(FloatingWindow&) override;
@@ -72,7 +70,7 @@ private:
     std::shared_ptr<WebViewPlacement> m_placement;
     std::weak_ptr<WebKit::WKWebView> m_webView;
     GtkWidget* m_widget { nullptr }; // the web view's, while it is in the window
-    gulong m_enterHandler { 0 };
+    bool m_requested { false };      // showVideoAlone asked, the window not yet open
     std::unique_ptr<FloatingWindow> m_window;
     std::uint64_t m_generation { 0 };
 };

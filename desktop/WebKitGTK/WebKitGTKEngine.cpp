@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 namespace Desktop {
 
@@ -71,7 +72,7 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
             return;
         var mode = typeof event.detail === 'string' ? event.detail : '';
         if (mode === 'picture-in-picture')
-            window.__quillscopePresentationVideo = video; // for the host's fullscreen request
+            window.__quillscopePresentationVideo = video; // for the host's showVideoAlone
         handler.postMessage({
             mode: mode,
             source: String(video.currentSrc || video.getAttribute('src') || ''),
@@ -278,8 +279,8 @@ public:
     }
 
     void terminateContentProcess() override { webkit_web_view_terminate_web_process(webView()); }
-    void requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)>) override;
-    void exitFullscreen() override;
+    void showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)>) override;
+    void showPageAround() override;
 
 private:
     std::shared_ptr<WebKit::WebEnginePageClient> client() const { return m_client.lock(); }
@@ -385,28 +386,52 @@ private:
     std::map<std::string, gulong> m_handlerSignals;
 };
 
-// Run in the host world: the video of the last picture-in-picture request
-// becomes the page's fullscreen element; answers its size, or null.
-constexpr const char* s_enterPresentationFullscreen = R"JS((function () {
+// Run in the host world. Puts back what the page had set on the video shown
+// alone (its style and popover attributes), if any.
+constexpr const char* s_showPageAround = R"JS((function () {
+    var alone = window.__quillscopeVideoAlone;
+    if (!alone)
+        return;
+    window.__quillscopeVideoAlone = null;
+    var video = alone.video;
+    try {
+        if (video.matches(':popover-open'))
+            video.hidePopover();
+    } catch (e) { }
+    if (alone.popover === null)
+        video.removeAttribute('popover');
+    else
+        video.setAttribute('popover', alone.popover);
+    if (alone.style === null)
+        video.removeAttribute('style');
+    else
+        video.setAttribute('style', alone.style);
+})();)JS";
+
+// Run in the host world after s_showPageAround: the video of the last
+// picture-in-picture request shows alone over the viewport; answers its
+// size, or null. What the page had set on the video is kept for
+// s_showPageAround.
+constexpr const char* s_showVideoAlone = R"JS((function () {
     var video = window.__quillscopePresentationVideo;
     if (!(video instanceof HTMLVideoElement) || !video.isConnected)
         return null;
-    var request = video.requestFullscreen || video.webkitRequestFullscreen;
-    if (!request)
-        return null;
-    var started = request.call(video);
-    if (started && started.catch)
-        started.catch(function () { });
-    return [video.videoWidth || 0, video.videoHeight || 0];
-})())JS";
-
-constexpr const char* s_exitFullscreen = R"JS((function () {
-    var exit = document.exitFullscreen || document.webkitExitFullscreen;
-    if ((document.fullscreenElement || document.webkitFullscreenElement) && exit) {
-        var done = exit.call(document);
-        if (done && done.catch)
-            done.catch(function () { });
+    window.__quillscopeVideoAlone = { video: video, style: video.getAttribute('style'), popover: video.getAttribute('popover') };
+    var pinned = [['position', 'fixed'], ['left', '0'], ['top', '0'], ['right', 'auto'], ['bottom', 'auto'],
+        ['width', '100vw'], ['height', '100vh'], ['min-width', '0'], ['min-height', '0'], ['max-width', 'none'],
+        ['max-height', 'none'], ['margin', '0'], ['padding', '0'], ['border', '0'], ['transform', 'none'],
+        ['display', 'block'], ['visibility', 'visible'], ['opacity', '1'], ['object-fit', 'contain'],
+        ['background', 'black'], ['z-index', '2147483647']];
+    for (var i = 0; i < pinned.length; ++i)
+        video.style.setProperty(pinned[i][0], pinned[i][1], 'important');
+    // The top layer: above every stacking context of the page, as fullscreen would be.
+    if (typeof video.showPopover === 'function') {
+        try {
+            video.setAttribute('popover', 'manual');
+            video.showPopover();
+        } catch (e) { }
     }
+    return [video.videoWidth || 0, video.videoHeight || 0];
 })())JS";
 
 void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
@@ -479,9 +504,10 @@ std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr
     return std::make_unique<WebKitGTKPage>(m_private->networkSession(m_options.storage), m_options, std::move(client));
 }
 
-void WebKitGTKPage::requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)> completion)
+void WebKitGTKPage::showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)> completion)
 {
-    evaluateInHostWorld(webView(), s_enterPresentationFullscreen, [completion = std::move(completion)](JSCValue* value) {
+    static const std::string script = std::string(s_showPageAround) + s_showVideoAlone;
+    evaluateInHostWorld(webView(), script.c_str(), [completion = std::move(completion)](JSCValue* value) {
         if (!completion)
             return;
         if (!value || !jsc_value_is_array(value)) {
@@ -498,9 +524,9 @@ void WebKitGTKPage::requestPresentationFullscreen(std::function<void(std::option
     });
 }
 
-void WebKitGTKPage::exitFullscreen()
+void WebKitGTKPage::showPageAround()
 {
-    evaluateInHostWorld(webView(), s_exitFullscreen, nullptr);
+    evaluateInHostWorld(webView(), s_showPageAround, nullptr);
 }
 
 } // namespace Desktop

@@ -54,8 +54,8 @@ class WebKitGTKPageAccess {
 public:
     virtual GtkWidget* gtkWidget() const = 0;
     virtual void terminateContentProcess() = 0;
-    virtual void requestPresentationFullscreen(std::function<void(std::optional<std::pair<int, int>>)>) = 0;
-    virtual void exitFullscreen() = 0;
+    virtual void showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)>) = 0;
+    virtual void showPageAround() = 0;
 
 protected:
     virtual ~WebKitGTKPageAccess() = default;
@@ -76,18 +76,21 @@ public:
     // Ends the page's web content process (for tests of a crashed page).
     static void terminateContentProcess(WebKit::WebEnginePage& page) { access(page).terminateContentProcess(); }
 
-    // Page video in picture-in-picture: makes the video of the page's last
+    // Page video in picture-in-picture: shows the video of the page's last
     // picture-in-picture request (webkitSetPresentationMode or
-    // requestPictureInPicture) the page's fullscreen element, as the host's
-    // own user-initiated call. The completion gets the video's size in pixels
-    // (0 x 0 before its metadata), or nullopt when the video is gone. The
-    // web view's enter-fullscreen signal follows; its answer decides what
-    // happens to the window. exitFullscreen() leaves fullscreen again.
-    static void requestPresentationFullscreen(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
+    // requestPictureInPicture) alone, over the whole web view: in the page's
+    // top layer where the engine has one, pinned over the viewport at the
+    // top of the page's stacking order, letterboxed on black. The page's own
+    // attributes of the video are kept and put back by showPageAround().
+    // (Not the page's fullscreen element: WebKitGTK stops drawing a video's
+    // frames while the video itself is fullscreen.) The completion gets the
+    // video's size in pixels (0 x 0 before its metadata), or nullopt when
+    // the video is gone.
+    static void showVideoAlone(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
     {
-        access(page).requestPresentationFullscreen(std::move(completion));
+        access(page).showVideoAlone(std::move(completion));
     }
-    static void exitFullscreen(WebKit::WebEnginePage& page) { access(page).exitFullscreen(); }
+    static void showPageAround(WebKit::WebEnginePage& page) { access(page).showPageAround(); }
 
     const WebKitGTKEngineOptions& options() const { return m_options; }
 

@@ -38,6 +38,7 @@ const char* reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 303: return "See Other";
@@ -48,6 +49,7 @@ const char* reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -382,6 +384,28 @@ void LoopbackHttpServer::serve(int fd)
     }
     if (response->behaviour == Behaviour::CloseWithoutAnswer)
         return finish();
+
+    // A byte range of a whole answer (media players fetch video so), as
+    // servers do: 206 with the part asked for, 416 past the end.
+    if (auto range = request.header("range"); response->status == 200 && range.rfind("bytes=", 0) == 0) {
+        std::size_t dash = range.find('-');
+        std::string from = range.substr(6, dash == std::string::npos ? std::string::npos : dash - 6);
+        std::string to = dash == std::string::npos ? std::string() : range.substr(dash + 1);
+        if (!from.empty() && from.find_first_not_of("0123456789") == std::string::npos && to.find_first_not_of("0123456789") == std::string::npos) {
+            std::size_t size = response->body.size();
+            std::size_t first = std::size_t(std::strtoull(from.c_str(), nullptr, 10));
+            std::size_t last = to.empty() ? size - 1 : std::min<std::size_t>(std::size_t(std::strtoull(to.c_str(), nullptr, 10)), size - 1);
+            if (first >= size || last < first) {
+                response->status = 416;
+                response->body.clear();
+                response->headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            } else {
+                response->status = 206;
+                response->body = response->body.substr(first, last - first + 1);
+                response->headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+            }
+        }
+    }
 
     std::string out = "HTTP/1.1 " + std::to_string(response->status) + " " + reasonPhrase(response->status) + "\r\n";
     bool hasContentType = false;

@@ -13,7 +13,8 @@
 // host names reach it, for code that accepts only names, not 127.0.0.1.
 //
 // It speaks only what tests need: one request per connection
-// ("Connection: close"), bodies by Content-Length, no TLS, no chunked
+// ("Connection: close"), bodies by Content-Length, byte ranges of a 200
+// answer ("Range: bytes=a-b", as media players ask), no TLS, no chunked
 // requests. It never listens on anything but the loopback address.
 //
 // refusedPort() gives a port on 127.0.0.1 with nothing listening, for tests

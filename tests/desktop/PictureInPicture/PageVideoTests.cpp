@@ -1,12 +1,18 @@
 // Page video in the real floating window: WebKitGTK on the display (Xvfb in
-// CI), a loopback page with a small video made by GStreamer's encoders.
+// CI), a loopback page with a small video made by GStreamer's encoders (the
+// colour bars scrolling sideways), and what the X server shows of it read
+// back as pixels.
 #include "../WebKitGTK/WebKitGTKTestSupport.h"
 
 #include "PictureInPicture/PageVideoPresenter.h"
 #include "WebmClip.h"
+#include "WindowPixels.h"
 #include "WindowPlacement.h"
 
+#include <gdk/x11/gdkx.h>
+
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -32,10 +38,10 @@ protected:
         QuillTesting::WebKitGTKTest::TearDown();
     }
 
-    // 20 s of a moving test picture at 160 x 90, made once.
+    // Two minutes of a colourful moving picture at 320 x 180, made once.
     static const std::string& clip()
     {
-        static const std::string bytes = QuillTesting::webmClip(160, 90, 200, 10);
+        static const std::string bytes = QuillTesting::webmClip(320, 180, 600, 5, QuillTesting::colourfulMovingPicture);
         EXPECT_FALSE(bytes.empty()) << "gst-launch-1.0 could not make the clip";
         return bytes;
     }
@@ -56,12 +62,55 @@ protected:
         return value && value->asString() ? *value->asString() : std::string("(none)");
     }
 
+    static std::string xWindow(GtkWindow* window)
+    {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        if (!surface || !GDK_IS_X11_SURFACE(surface))
+            return {};
+        return std::to_string(gdk_x11_surface_get_xid(surface));
+    }
+
+    // Where the page's video is in the X window of its web view.
+    std::pair<int, int> videoOriginInWindow(WebKit::WKWebView& webView)
+    {
+        GtkWidget* widget = Desktop::WebKitGTKEngine::widget(webView.enginePage());
+        GtkNative* native = gtk_widget_get_native(widget);
+        graphene_point_t origin {};
+        EXPECT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), graphene_point_init(&origin, 0, 0), &origin));
+        double surfaceX = 0, surfaceY = 0;
+        gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+        return { int(std::lround(origin.x + surfaceX + number(webView, "document.querySelector('video').getBoundingClientRect().left"))),
+            int(std::lround(origin.y + surfaceY + number(webView, "document.querySelector('video').getBoundingClientRect().top"))) };
+    }
+
+    // Waits until the area of the window shows the clip playing; answers
+    // what was seen.
+    std::string waitForMovingPicture(GtkWindow* window, int x, int y, int width, int height, double seconds = 60)
+    {
+        auto id = xWindow(window);
+        QuillTesting::MovingPicture picture;
+        // A read blocks this loop, which is also the web view's: between
+        // reads the loop runs a while, so that the page can draw.
+        auto next = std::chrono::steady_clock::now();
+        bool moving = runUntil([&] {
+            if (std::chrono::steady_clock::now() < next)
+                return false;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+            return picture.seen(QuillTesting::WindowPixels::read(id, x, y, width, height));
+        }, seconds);
+        EXPECT_TRUE(moving) << "no moving picture in the window: " << picture.describe();
+        return picture.describe();
+    }
+
     std::shared_ptr<WindowPlacement> placement = std::make_shared<WindowPlacement>();
     std::shared_ptr<Desktop::PageVideoPresenter> pip;
 };
 
-constexpr const char* videoPage = "<video src='/clip.webm' loop muted playsinline style='width:320px'></video>"
+constexpr const char* videoPage = "<video src='/clip.webm' loop muted playsinline style='width:320px;display:block'></video>"
                                   "<script>window.pageState = 'set before';</script>";
+// The video covers the whole viewport (1 when it does).
+constexpr const char* videoFillsTheView = "(function () { var r = document.querySelector('video').getBoundingClientRect(); "
+                                          "return r.left === 0 && r.top === 0 && r.width === innerWidth && r.height === innerHeight ? 1 : 0; })()";
 
 } // namespace
 
@@ -83,33 +132,44 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     std::printf("page video: tap to first frame in the floating window %.3f s\n",
         std::chrono::duration<double>(*floating->firstPaint() - tapped).count());
 
-    // The floating window holds the page's own web view; the video is the
-    // page's fullscreen element, and the app's window is not fullscreen.
+    // The floating window holds the page's own web view, the video alone in
+    // it; the app's window is not fullscreen.
     EXPECT_EQ(floating->hostedWidget(), widget);
     EXPECT_EQ(gtk_widget_get_root(widget), GTK_ROOT(floating->window()));
     EXPECT_TRUE(floating->isKeptAbove());
     EXPECT_FALSE(gtk_window_is_fullscreen(GTK_WINDOW(home)));
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.fullscreenElement === document.querySelector('video') ? 1 : 0") == 1; }));
     EXPECT_EQ(gtk_widget_get_width(GTK_WIDGET(floating->window())), 320);
     EXPECT_EQ(gtk_widget_get_height(GTK_WIDGET(floating->window())), 180); // the clip's 16:9
+    ASSERT_TRUE(runUntil([&] { return number(*webView, videoFillsTheView) == 1; }));
+
+    // What the X server shows in the floating window: the video's picture, moving.
+    auto shown = waitForMovingPicture(floating->window(), 0, 0, 320, 180);
+    std::printf("page video in the floating window: %s\n", shown.c_str());
 
     // No reload: the page's state is still there, and playback goes on.
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double first = number(*webView, "document.querySelector('video').currentTime");
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }, 10));
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }, 10))
+        << text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message].join(' '); })()");
 
     // A second request for the same page changes nothing.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
     runUntil([] { return false; }, 0.5);
     EXPECT_EQ(pip->window(), floating);
 
-    // Close: fullscreen ends and the web view is back where it was, still playing.
+    // Close: the web view is back where it was, the page as it had it, and
+    // its window draws the video again, still playing.
     floating->pressClose();
     EXPECT_EQ(gtk_widget_get_root(widget), home);
     EXPECT_EQ(placement->givenBack, 1);
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.fullscreenElement ? 1 : 0") == 0; }));
+    ASSERT_TRUE(runUntil([&] { return text(*webView, "document.querySelector('video').getAttribute('style')") == "width:320px;display:block"; }));
+    EXPECT_EQ(number(*webView, "document.querySelector('video').hasAttribute('popover') ? 1 : 0"), 0);
+    EXPECT_EQ(number(*webView, videoFillsTheView), 0);
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
+    auto [x, y] = videoOriginInWindow(*webView);
+    auto back = waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180);
+    std::printf("page video back in its window: %s\n", back.c_str());
     double later = number(*webView, "document.querySelector('video').currentTime");
     EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }, 10));
 
@@ -122,6 +182,28 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
 }
 
+// A muted video that plays by itself: moving the web view takes it out of
+// the viewport and back, which WebKit's player of such a video may not come
+// back from.
+TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
+{
+    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px;display:block'></video>");
+    auto webView = makeWebView(false);
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > 0.5; }, 20));
+    GtkWidget* widget = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    GtkRoot* home = gtk_widget_get_root(widget);
+
+    webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }, 20));
+    std::printf("playing by itself, in the floating window: %s\n", waitForMovingPicture(pip->window()->window(), 0, 0, 320, 180).c_str());
+
+    pip->window()->pressClose();
+    ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
+    auto [x, y] = videoOriginInWindow(*webView);
+    std::printf("playing by itself, back in its window: %s\n", waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180).c_str());
+}
+
 TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)
 {
     servePage(site, "/", std::string(videoPage)
@@ -132,7 +214,7 @@ TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)
     ASSERT_TRUE(runUntil([&] { return number(*webView, "window.asked ? 1 : 0") == 1; }));
     runUntil([] { return false; }, 1);
     EXPECT_FALSE(pip->window());
-    EXPECT_EQ(number(*webView, "document.fullscreenElement ? 1 : 0"), 0);
+    EXPECT_EQ(number(*webView, videoFillsTheView), 0);
     GtkWidget* widget = Desktop::WebKitGTKEngine::widget(webView->enginePage());
     EXPECT_NE(gtk_widget_get_root(widget), nullptr);
     EXPECT_EQ(placement->givenBack, 0);

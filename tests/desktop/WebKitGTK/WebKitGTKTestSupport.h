@@ -42,7 +42,9 @@ protected:
             GTEST_SKIP() << "WebKitGTK needs a display: run under xvfb-run";
         Desktop::WebKitGTKEngineOptions options;
         options.storage = Desktop::WebKitGTKEngineOptions::Storage::ephemeral;
-        options.hardwareAcceleration = Desktop::WebKitGTKEngineOptions::HardwareAcceleration::off;
+        // QUILLSCOPE_WEBKIT_ACCELERATED=1: with WebKit's GL compositing, where the machine has OpenGL.
+        if (!std::getenv("QUILLSCOPE_WEBKIT_ACCELERATED"))
+            options.hardwareAcceleration = Desktop::WebKitGTKEngineOptions::HardwareAcceleration::off;
         if (std::getenv("QUILLSCOPE_WEBKIT_CONSOLE"))
             options.consoleMessages = Desktop::WebKitGTKEngineOptions::ConsoleMessages::printed;
         auto engine = Desktop::WebKitGTKEngine::install(options);

@@ -1,13 +1,15 @@
 // Picture-in-picture in the app's desktop window: the floating window of a
 // page's own PiP button clicked with the real pointer (a loopback page opened
-// from a favourite, real WebKitGTK), and of the clock tool; both closed with
-// the pointer on the window's own control.
+// from a favourite, real WebKitGTK), of the browser's PiP button on a typed
+// address, and of the clock tool; closed with the pointer on the window's
+// own control. What the windows show is read back from the X server.
 #include "DesktopWindowTest.h"
 
 #include "Browser/DatabaseService.h"
 #include "LoopbackHttpServer.h"
 #include "ObjectStore/ObjectSchema.h"
 #include "WebmClip.h"
+#include "WindowPixels.h"
 
 using QuillTesting::AppProcess;
 using QuillTesting::shell;
@@ -20,7 +22,7 @@ namespace {
 // the video's time, so that the automation dump shows both.
 constexpr const char* pageWithItsOwnPipButton = R"HTML(<!DOCTYPE html><title>0 clicks</title>
 <body style="margin:0">
-<video src="/clip.webm" loop muted playsinline style="width:320px;display:block"></video>
+<video src="/clip.webm" loop muted playsinline style="width:320px;height:180px;display:block"></video>
 <button id="pip" style="position:fixed;left:0;top:0;width:100%;height:100%;opacity:0.2">Picture in picture</button>
 <script>
 var clicks = 0, video = document.querySelector('video');
@@ -126,12 +128,28 @@ protected:
     {
         return shell("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
     }
+
+    // Two minutes of the colour bars scrolling sideways, 16:9.
+    static std::string colourfulClip()
+    {
+        return QuillTesting::webmClip(320, 180, 600, 5, QuillTesting::colourfulMovingPicture);
+    }
+
+    // Waits until the area of an X window shows a video playing (the
+    // colourful clip); `what` names it in the failure.
+    static void expectMovingPicture(AppProcess& app, const std::string& window, int x, int y, int width, int height, const char* what)
+    {
+        QuillTesting::MovingPicture picture;
+        EXPECT_TRUE(runAppUntil(app, [&] { return picture.seen(QuillTesting::WindowPixels::read(window, x, y, width, height)); }, 60))
+            << what << ": " << picture.describe();
+        std::printf("%s: %s\n", what, picture.describe().c_str());
+    }
 };
 
 TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheFloatingWindow)
 {
     QuillTesting::LoopbackHttpServer site;
-    std::string clip = QuillTesting::webmClip(160, 90, 200, 10);
+    std::string clip = colourfulClip();
     ASSERT_FALSE(clip.empty()) << "gst-launch-1.0 could not make the clip";
     site.route("/clip.webm", QuillTesting::LoopbackHttpServer::Response::ok(clip, "video/webm"));
     site.route("/", QuillTesting::LoopbackHttpServer::Response::ok(pageWithItsOwnPipButton, "text/html"));
@@ -162,6 +180,7 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
     std::string floating = windowNamed(*app, "Picture in Picture");
     ASSERT_FALSE(floating.empty()) << shell("xwininfo -root -tree");
     EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
+    expectMovingPicture(*app, floating, 0, 0, 320, 180, "the page's own button: the floating window");
 
     // In the floating window the page goes on: same page (one click counted), video playing.
     int startedAt = clicksAndSeconds(pageTitle(*app)).second;
@@ -175,12 +194,71 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
     clickClose(floating, windows[0]);
     ASSERT_TRUE(runAppUntil(*app, [&] { return pipWindows(*app).empty(); })) << app->standardError();
     EXPECT_EQ(clicksAndSeconds(pageTitle(*app)).first, 1);
+    auto webView = findView(*app, withProperty("accessibilityIdentifier", "browserWebView"));
+    ASSERT_TRUE(webView);
+    expectMovingPicture(*app, main, int(webView->x), int(webView->y), 320, 180, "the page's own button: back in the app's window");
     click(main, 195, 400);
     ASSERT_TRUE(runAppUntil(*app, [&] {
         windows = pipWindows(*app);
         return windows.size() == 1 && field(windows[0], "hostsWebView") == Value(true);
     })) << app->standardError();
     EXPECT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 2; }, 10)) << pageTitle(*app);
+
+    EXPECT_EQ(app->quit(30), 0) << app->standardError();
+}
+
+// The browser's PiP button on an address typed in the home field: the page's
+// video plays in the floating window, and back in the page when it closes.
+// The browser takes only host names with a top-level domain, so the page is
+// on a made-up host and the loopback server is the HTTP proxy that reaches it.
+TEST_F(PictureInPictureE2ETest, ThePipButtonOnATypedAddressPlaysThePagesVideoInTheFloatingWindow)
+{
+    QuillTesting::LoopbackHttpServer site;
+    std::string clip = colourfulClip();
+    ASSERT_FALSE(clip.empty()) << "gst-launch-1.0 could not make the clip";
+    site.route("/clip.webm", QuillTesting::LoopbackHttpServer::Response::ok(clip, "video/webm"));
+    site.route("/video.html", QuillTesting::LoopbackHttpServer::Response::ok(
+        R"(<!DOCTYPE html><title>Video page</title><body style="margin:0;background:white">)"
+        R"(<video src="clip.webm" loop muted playsinline style="width:320px;height:180px;display:block"></video>)", "text/html"));
+    site.start();
+    setenv("http_proxy", site.url("").c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+
+    auto app = launchStillWindow();
+    ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
+    std::string main = windowId(*app);
+    ASSERT_FALSE(main.empty()) << shell("xwininfo -root -tree");
+    xdotool(*app, "windowfocus --sync " + main);
+    std::optional<FoundView> addressField;
+    ASSERT_TRUE(runAppUntil(*app, [&] { return bool(addressField = findView(*app, withProperty("accessibilityIdentifier", "homeSearchField"))); }))
+        << app->standardError();
+    DesktopWindowTest::click(*app, main, addressField->centerX(), addressField->centerY());
+    xdotool(*app, "type --delay 20 'http://video.example.com/video.html'");
+    xdotool(*app, "key Return");
+    std::optional<FoundView> webView;
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        webView = findView(*app, withProperty("title", "Video page"));
+        return webView && webView->properties.at("loading") == Value(false);
+    })) << app->standardError();
+
+    auto pip = findView(*app, withProperty("accessibilityIdentifier", "browserPip"));
+    ASSERT_TRUE(pip);
+    DesktopWindowTest::click(*app, main, pip->centerX(), pip->centerY());
+    Value::Array windows;
+    ASSERT_TRUE(runAppUntil(*app, [&] {
+        windows = pipWindows(*app);
+        return windows.size() == 1 && field(windows[0], "hostsWebView") == Value(true) && field(windows[0], "firstPaintSeconds").asDouble();
+    })) << app->standardError();
+    EXPECT_EQ(field(windows[0], "width"), Value(320));
+    EXPECT_EQ(field(windows[0], "height"), Value(180));
+    std::string floating = windowNamed(*app, "Picture in Picture");
+    ASSERT_FALSE(floating.empty()) << shell("xwininfo -root -tree");
+    expectMovingPicture(*app, floating, 0, 0, 320, 180, "the browser's PiP button: the floating window");
+
+    clickClose(floating, windows[0]);
+    ASSERT_TRUE(runAppUntil(*app, [&] { return pipWindows(*app).empty(); })) << app->standardError();
+    expectMovingPicture(*app, main, int(webView->x), int(webView->y), 320, 180, "the browser's PiP button: back in the app's window");
 
     EXPECT_EQ(app->quit(30), 0) << app->standardError();
 }

@@ -73,6 +73,39 @@ TEST(LoopbackHttpServer, AnswersRoutesRedirectsAndUnknownPaths)
     EXPECT_EQ(requests[0].header("HOST"), "127.0.0.1");
 }
 
+// Media players fetch video in byte ranges; a server that answered the whole
+// file instead would make WebKit fail the video.
+TEST(LoopbackHttpServer, AnswersByteRangesOfAWholeAnswer)
+{
+    LoopbackHttpServer server;
+    server.route("/clip", LoopbackHttpServer::Response::ok("0123456789", "video/webm"));
+    server.route("/gone", LoopbackHttpServer::Response::withStatus(404, "none"));
+    server.start();
+    auto ranged = [&](const std::string& path, const std::string& range) {
+        return *exchange(server.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: " + range + "\r\n\r\n");
+    };
+    struct Case {
+        const char* range;
+        const char* status;
+        const char* contentRange;
+        const char* body;
+    } cases[] = {
+        { "bytes=2-5", "HTTP/1.1 206 Partial Content", "Content-Range: bytes 2-5/10\r\n", "2345" },
+        { "bytes=7-", "HTTP/1.1 206 Partial Content", "Content-Range: bytes 7-9/10\r\n", "789" },
+        { "bytes=8-99", "HTTP/1.1 206 Partial Content", "Content-Range: bytes 8-9/10\r\n", "89" },
+        { "bytes=10-", "HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */10\r\n", "" },
+    };
+    for (const auto& c : cases) {
+        auto answer = ranged("/clip", c.range);
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status) << c.range;
+        EXPECT_NE(answer.find(c.contentRange), std::string::npos) << c.range << ": " << answer;
+        EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), c.body) << c.range;
+    }
+    // Only a whole answer has parts; a range of anything else is not a byte range.
+    EXPECT_EQ(ranged("/gone", "bytes=0-1").substr(0, 12), "HTTP/1.1 404");
+    EXPECT_EQ(ranged("/clip", "items=0-1").substr(0, 15), "HTTP/1.1 200 OK");
+}
+
 TEST(LoopbackHttpServer, ReadsRequestBodiesAndAnswersFromHandlers)
 {
     LoopbackHttpServer server;
