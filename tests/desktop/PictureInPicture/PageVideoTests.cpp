@@ -78,7 +78,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     auto tapped = std::chrono::steady_clock::now();
     webView->evaluateJavaScript("document.querySelector(\"video\").play()");
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
-    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }));
     auto* floating = pip->window();
     std::printf("page video: tap to first frame in the floating window %.3f s\n",
         std::chrono::duration<double>(*floating->firstPaint() - tapped).count());
@@ -96,7 +96,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     // No reload: the page's state is still there, and playback goes on.
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double first = number(*webView, "document.querySelector('video').currentTime");
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }, 10));
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }));
 
     // A second request for the same page changes nothing.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
@@ -111,11 +111,11 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return number(*webView, "document.fullscreenElement ? 1 : 0") == 0; }));
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double later = number(*webView, "document.querySelector('video').currentTime");
-    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }, 10));
+    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }));
 
     // Back to the app does the same and brings the app forward.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
-    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->isShown(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->isShown(); }));
     pip->window()->pressBackToApp();
     EXPECT_EQ(gtk_widget_get_root(widget), home);
     EXPECT_EQ(placement->appShown, 1);
