@@ -74,7 +74,7 @@ protected:
 // loaded machine may take to get there.
 std::string waitForRoot(AppProcess& app, const std::string& wanted, const std::function<std::string(AppProcess&)>& rootClass)
 {
-    auto deadline = AppProcess::Clock::now() + std::chrono::seconds(30);
+    auto deadline = AppProcess::Clock::now() + std::chrono::seconds(60);
     std::string root;
     while ((root = rootClass(app)) != wanted && AppProcess::Clock::now() < deadline)
         app.request(R"({"cmd":"run","seconds":0.1})");

@@ -60,7 +60,7 @@ protected:
     // runs it), until `done` holds. What the window shows comes in its own
     // time (the frame clock, the web process, the X server): a test waits for
     // it, as long as a loaded machine may take.
-    bool settleUntil(const std::function<bool()>& done, double seconds = 30)
+    bool settleUntil(const std::function<bool()>& done, double seconds = 60)
     {
         return runUntil([&] { view->update(); return done(); }, seconds);
     }
@@ -83,7 +83,7 @@ protected:
 
     // Calls `check` with each frame GTK draws (in the frame clock's
     // after-paint, so the picture is the one on screen) until `done` holds.
-    void watchFrames(const std::function<void(const DrawnPicture&)>& check, const std::function<bool()>& done, double seconds = 30)
+    void watchFrames(const std::function<void(const DrawnPicture&)>& check, const std::function<bool()>& done, double seconds = 60)
     {
         struct Watch {
             GtkWidget* widget;

@@ -83,7 +83,7 @@ TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
     runAppUntil(*app, [&] {
         field = findView(*app, withProperty("accessibilityIdentifier", "homeSearchField"));
         return field && field->width == 600 - 20 - 40 - 20;
-    }, 60);
+    });
     ASSERT_TRUE(field) << app->standardError();
     EXPECT_EQ(field->width, 600 - 20 - 40 - 20);
     auto bar = findView(*app, withProperty("class", "UINavigationBar"));

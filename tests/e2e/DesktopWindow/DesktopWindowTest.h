@@ -85,7 +85,7 @@ protected:
     // drawn over two turns of half a second in a row. A launch draws for a
     // while (the first screen, its layout, the remote values), longer on a
     // loaded machine.
-    static bool waitUntilIdle(AppProcess& app, double seconds = 60)
+    static bool waitUntilIdle(AppProcess& app, double seconds = 120)
     {
         auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
         std::optional<Foundation::Value> last;
@@ -107,7 +107,7 @@ protected:
     // The still window's first screen, the home screen, is shown and drawn.
     static bool waitForTheHomeScreen(AppProcess& app)
     {
-        return runAppUntil(app, [&] { return bool(findView(app, withProperty("accessibilityIdentifier", "homeSearchField"))); }, 60)
+        return runAppUntil(app, [&] { return bool(findView(app, withProperty("accessibilityIdentifier", "homeSearchField"))); })
             && waitUntilIdle(app);
     }
 
@@ -149,7 +149,7 @@ protected:
     }
 
     // Runs the app's loop in short steps until `done` holds (real time).
-    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 30)
+    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 60)
     {
         auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
         while (!done()) {

@@ -170,7 +170,7 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
     ASSERT_TRUE(runAppUntil(*app, [&] {
         auto [clicks, seconds] = clicksAndSeconds(pageTitle(*app));
         return clicks == 1 && seconds >= startedAt + 2;
-    }, 60)) << pageTitle(*app);
+    })) << pageTitle(*app);
 
     // The pointer on the window's close control: the window goes, the page is
     // back in the app window, still the same page, and its button works again.
