@@ -46,14 +46,20 @@ endfunction()
 # quill_test(NAME <target> DEPS <targets...> [LABELS <labels>] [TIMEOUT <seconds>] [XVFB])
 # A GoogleTest binary from every .cpp in the current folder. Each test case
 # runs as its own process, so process-long singletons start fresh per case,
-# and may take TIMEOUT seconds (120 unless given).
+# and may take TIMEOUT seconds: unless given, 120, and 600 for the integration
+# and e2e tests (real engines and processes, which a loaded machine slows
+# twenty times over: the time limit only catches a case that hangs).
 # A binary labelled tsan is also built and run under ThreadSanitizer (the
 # tsan preset's target tsan-tests builds exactly those): keep such binaries
 # to the threaded tests.
 function(quill_test name)
   cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    if("integration" IN_LIST ARG_LABELS OR "e2e" IN_LIST ARG_LABELS)
+      set(ARG_TIMEOUT 600)
+    else()
+      set(ARG_TIMEOUT 120)
+    endif()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})

@@ -53,7 +53,7 @@ TEST_F(LaunchE2ETest, TheSplashIsTheRootOfTheKeyWindowAndTheLaunchIsLogged)
     // With no server the embedded backend answers: one sign-in line and the
     // two lines of the remote-configuration fetch.
     std::regex signedIn("Logged in: [A-Za-z0-9]+ - Anonymous");
-    ASSERT_TRUE(app->waitForLine([&](const std::string& line) { return std::regex_match(line, signedIn); }, 20));
+    ASSERT_TRUE(app->waitForLine([&](const std::string& line) { return std::regex_match(line, signedIn); }, 60));
     ASSERT_TRUE(app->waitForRemoteValues());
 
     auto quit = app->request(R"({"cmd":"quit"})");
@@ -94,7 +94,7 @@ TEST_F(LaunchE2ETest, WithoutADisplayTheAppRunsHeadlessAndSigtermEndsIt)
     auto app = launch({ "--no-automation" }, { "DISPLAY", "WAYLAND_DISPLAY" });
     ASSERT_TRUE(app);
     // Wait for the launch to be under way, then ask the app to end.
-    ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line.rfind("RemoteConfigManager: ", 0) == 0; }, 20));
+    ASSERT_TRUE(app->waitForLine([](const std::string& line) { return line.rfind("RemoteConfigManager: ", 0) == 0; }, 60));
     app->signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(20), 0);
     EXPECT_NE(app->standardError().find("running headless"), std::string::npos) << app->standardError();

@@ -70,11 +70,13 @@ protected:
     ~OnboardingE2ETest() override { unsetenv("QUILLSCOPE_BACKEND_OPTIONS"); }
 };
 
-// Waits (running the app's loop) until the root is `wanted` or 5 s have passed.
+// Waits (running the app's loop) until the root is `wanted`, or as long as a
+// loaded machine may take to get there.
 std::string waitForRoot(AppProcess& app, const std::string& wanted, const std::function<std::string(AppProcess&)>& rootClass)
 {
+    auto deadline = AppProcess::Clock::now() + std::chrono::seconds(60);
     std::string root;
-    for (int attempt = 0; attempt < 50 && (root = rootClass(app)) != wanted; ++attempt)
+    while ((root = rootClass(app)) != wanted && AppProcess::Clock::now() < deadline)
         app.request(R"({"cmd":"run","seconds":0.1})");
     return root;
 }

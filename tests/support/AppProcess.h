@@ -145,14 +145,14 @@ public:
     // Waits for the remote values' fetch outcome line. The values are read on
     // another thread in real time: an app on the virtual clock routes with the
     // defaults if its clock runs past the 1.5 s cap before this line.
-    bool waitForRemoteValues(double seconds = 20)
+    bool waitForRemoteValues(double seconds = 60)
     {
         return waitForLine([](const std::string& line) { return line == "RemoteConfigManager: Remote config values retrieved!"; }, seconds).has_value();
     }
 
     // Sends a request and returns its answer (the next automation answer
     // after those already taken).
-    std::optional<Foundation::Value::Dictionary> request(const std::string& json, double seconds = 20)
+    std::optional<Foundation::Value::Dictionary> request(const std::string& json, double seconds = 60)
     {
         send(json);
         std::size_t wanted = ++m_answersTaken;

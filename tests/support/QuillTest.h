@@ -46,7 +46,10 @@ protected:
 
     void advance(double seconds) { Foundation::RunLoop::main().runFor(Foundation::Seconds(seconds)); }
     // Runs the loop (for real-thread work such as network replies) until done() holds.
-    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds = 10);
+    // The default wait is long enough for a loaded machine (at load 50 a web
+    // process took over 30 s to start again; alone it takes a fraction of a
+    // second); it is only used up when done() never holds.
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds = 60);
     std::vector<std::string> consoleLines() const { return m_console.lines(); }
     const std::filesystem::path& home() const { return m_home.path(); }
 

@@ -78,7 +78,7 @@ TEST_F(DesktopHandlerTest, AMailGoesToTheDefaultMailHandlerAsOneEncodedAddress)
     EXPECT_FALSE(result) << "answered inside compose()";
     ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, MessageUI::MFMailComposeResult::sent);
-    ASSERT_TRUE(runUntil([&] { return fs::exists(handlers.received); }, 20));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(handlers.received); }));
     EXPECT_EQ(received(), "mailto:feedback%40example.org?subject=Quillscope%20%26%20you&body=Line%20one%0Abcc%3A%20x%40y.org");
 }
 

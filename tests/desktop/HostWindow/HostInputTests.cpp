@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -103,12 +105,12 @@ protected:
         gtkWindow = gtk_window_new();
         gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 390, 844);
         gtk_window_set_child(GTK_WINDOW(gtkWindow), view->widget());
+        watchMarkers();
         gtk_window_present(GTK_WINDOW(gtkWindow));
-        ASSERT_TRUE(runUntil([&] { view->update(); return view->statistics().paints > 0; }, 10));
+        ASSERT_TRUE(runUntil([&] { view->update(); return view->statistics().paints > 0; }));
         xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(gtkWindow))));
-        xdotool("windowfocus --sync " + xid);
         gtk_widget_grab_focus(view->widget());
-        settle(0.2);
+        xdotool("windowfocus --sync " + xid);
     }
 
     void TearDown() override
@@ -122,17 +124,29 @@ protected:
     std::shared_ptr<UIKit::UIWindow> hostedWindow() override { return window; }
     void hostViewDidResize(UIKit::CGSize, int) override { }
 
-    void settle(double seconds)
+    // Real X input, in order through the X server; returns once GTK has
+    // handled all of it. A marker key follows the input (and stands wherever
+    // `mark` is in the arguments); the window takes each marker off before
+    // the host sees it, and calls `atMark` then: between the input before the
+    // marker and the input after it.
+    static constexpr const char* mark = " key F12 ";
+    void xdotool(const std::string& arguments, const std::function<void()>& atMark = {})
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        runUntil([&] { view->update(); return std::chrono::steady_clock::now() >= until; }, seconds + 5);
+        m_atMark = atMark;
+        auto expected = m_marks + 1;
+        for (auto at = arguments.find(mark); at != std::string::npos; at = arguments.find(mark, at + 1))
+            ++expected;
+        // Its own command: "type" takes every argument after it as text.
+        ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1 && xdotool" + mark + ">/dev/null 2>&1").c_str()), 0) << arguments;
+        EXPECT_TRUE(runUntil([&] { view->update(); return m_marks >= expected; })) << "GTK never saw the input: " << arguments;
+        m_atMark = {};
     }
 
-    // Real X input; GTK reads it when the loop turns.
-    void xdotool(const std::string& arguments)
+    // Runs the loop until `done` holds: for what the input starts and
+    // finishes later (the clipboard's contents, a long press's hold).
+    bool eventually(const std::function<bool()>& done)
     {
-        ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
-        settle(0.3);
+        return runUntil([&] { view->update(); return done(); });
     }
 
     void click(double x, double y) { xdotool("mousemove --window " + xid + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 1"); }
@@ -153,6 +167,29 @@ protected:
     std::unique_ptr<Desktop::HostInput> input;
     GtkWidget* gtkWindow { nullptr };
     std::string xid;
+
+private:
+    void watchMarkers()
+    {
+        GtkEventController* markers = gtk_event_controller_legacy_new();
+        gtk_event_controller_set_propagation_phase(markers, GTK_PHASE_CAPTURE);
+        g_signal_connect(markers, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
+            auto type = gdk_event_get_event_type(event);
+            if ((type != GDK_KEY_PRESS && type != GDK_KEY_RELEASE) || gdk_key_event_get_keyval(event) != GDK_KEY_F12)
+                return GDK_EVENT_PROPAGATE;
+            auto* test = static_cast<HostInputTest*>(data);
+            if (type == GDK_KEY_PRESS) {
+                ++test->m_marks;
+                if (test->m_atMark)
+                    test->m_atMark();
+            }
+            return GDK_EVENT_STOP;
+        }), this);
+        gtk_widget_add_controller(gtkWindow, markers);
+    }
+
+    int m_marks { 0 };
+    std::function<void()> m_atMark;
 };
 
 TEST_F(HostInputTest, AClickTapsWhatIsUnderThePointerAndAHeldPressIsALongPress)
@@ -161,17 +198,19 @@ TEST_F(HostInputTest, AClickTapsWhatIsUnderThePointerAndAHeldPressIsALongPress)
     EXPECT_EQ(button->taps, 1);
     click(300, 500); // nothing there
     EXPECT_EQ(button->taps, 1);
-    // The button shows itself pressed while the pointer's button is down on it.
-    xdotool("mousemove --window " + xid + " 80 222 mousedown 1");
-    EXPECT_TRUE(button->isHighlighted());
-    xdotool("mouseup 1");
-    EXPECT_FALSE(button->isHighlighted());
+    // The button shows itself pressed while the pointer's button is down on
+    // it (looked at between the press and the release, which come as a
+    // click's do: held half a second, the press would be a long press).
+    std::vector<bool> highlighted;
+    xdotool("mousemove --window " + xid + " 80 222 mousedown 1" + mark + "mouseup 1", [&] { highlighted.push_back(button->isHighlighted()); });
+    EXPECT_EQ(highlighted, (std::vector<bool> { true, false }));
     EXPECT_EQ(button->taps, 2);
 
+    // Held still: a long press once the hold is long enough, and no tap.
     xdotool("mousemove --window " + xid + " 80 360 mousedown 1");
-    settle(1.0);
+    EXPECT_TRUE(eventually([&] { return pressTarget->actions >= 1; })) << "no long press while held";
     xdotool("mouseup 1");
-    EXPECT_GE(pressTarget->actions, 2); // began, ended
+    EXPECT_TRUE(eventually([&] { return pressTarget->actions >= 2; })); // began, ended
     EXPECT_EQ(button->taps, 2);
 }
 
@@ -200,15 +239,18 @@ TEST_F(HostInputTest, TypingAndEditingKeysEditTheFirstResponder)
     xdotool("key shift+End");
     EXPECT_EQ(selection(), (UIKit::UITextRange { 0, 9 }));
 
-    // Copy and paste through the clipboard; cut leaves nothing behind.
+    // Copy and paste through the clipboard (read back in its own time); cut
+    // leaves nothing behind.
     xdotool("key ctrl+a ctrl+c End");
     xdotool("key ctrl+v");
+    eventually([&] { return field->text() == "ello örlello örl"; });
     EXPECT_EQ(field->text(), "ello örlello örl");
     xdotool("key ctrl+a");
     EXPECT_EQ(selection(), (UIKit::UITextRange { 0, 18 }));
     xdotool("key ctrl+x");
     EXPECT_EQ(field->text(), "");
     xdotool("key ctrl+v");
+    eventually([&] { return field->text() == "ello örlello örl"; });
     EXPECT_EQ(field->text(), "ello örlello örl");
 
     xdotool("key Return");

@@ -13,6 +13,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIWindow.h"
 #include "UIKit/UserInput.h"
+#include "DrawnPicture.h"
 #include "WebKitGTKTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,8 @@ namespace {
 
 using UIKit::CGRect;
 
-struct Pixel {
-    int red, green, blue;
-    bool operator==(const Pixel&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p)
-{
-    return out << "(" << p.red << "," << p.green << "," << p.blue << ")";
-}
+using QuillTesting::DrawnPicture;
+using QuillTesting::Pixel;
 
 class HostViewWindowTest : public QuillTesting::WebKitGTKTest, private Desktop::HostView::Client {
 protected:
@@ -53,7 +47,7 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 390, 844);
         gtk_window_set_child(GTK_WINDOW(gtkWindow), view->widget());
         gtk_window_present(GTK_WINDOW(gtkWindow));
-        ASSERT_TRUE(runUntil([&] { view->update(); return view->statistics().paints > 0; }, 10));
+        ASSERT_TRUE(settleUntil([&] { return view->statistics().paints > 0; }));
     }
 
     void TearDown() override
@@ -67,40 +61,47 @@ protected:
     std::shared_ptr<UIKit::UIWindow> hostedWindow() override { return window; }
     void hostViewDidResize(UIKit::CGSize size, int) override { window->setFrame(CGRect::make(0, 0, size.width, size.height)); }
 
-    // Turns the loop, with the host's per-turn update, for a while.
+    // Turns the loop, with the host's per-turn update (as the desktop host
+    // runs it), until `done` holds. What the window shows comes in its own
+    // time (the frame clock, the web process, the X server): a test waits for
+    // it, as long as a loaded machine may take.
+    bool settleUntil(const std::function<bool()>& done, double seconds = 60)
+    {
+        return runUntil([&] { view->update(); return done(); }, seconds);
+    }
+
+    // Turns the loop for a while; only to show that nothing happens meanwhile.
     void settle(double seconds)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        runUntil([&] { view->update(); return std::chrono::steady_clock::now() >= until; }, seconds + 5);
+        settleUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 5);
     }
 
-    // The window's content as GTK would put it on screen, in points (scale 1 under Xvfb).
-    std::vector<std::uint8_t> capture(int& width, int& height)
+    // The window's content once it is drawn and nothing more is to come: no
+    // animation runs, the host's update finds no change and no redraw waits.
+    std::optional<DrawnPicture> settledPicture()
     {
-        GdkPaintable* paintable = gtk_widget_paintable_new(view->widget());
-        width = gtk_widget_get_width(view->widget());
-        height = gtk_widget_get_height(view->widget());
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, snapshot, width, height);
-        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-        std::vector<std::uint8_t> bytes(std::size_t(width) * std::size_t(height) * 4);
-        if (node) {
-            GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view->widget()));
-            graphene_rect_t area;
-            graphene_rect_init(&area, 0, 0, float(width), float(height));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
-            gdk_texture_download(texture, bytes.data(), std::size_t(width) * 4);
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(paintable);
-        return bytes;
+        std::optional<DrawnPicture> picture;
+        settleUntil([&] { return !view->isAnimating() && (picture = DrawnPicture::of(view->widget())); });
+        return picture;
     }
 
-    static Pixel at(const std::vector<std::uint8_t>& bytes, int width, int x, int y)
+    // Calls `check` with each frame GTK draws (in the frame clock's
+    // after-paint, so the picture is the one on screen) until `done` holds.
+    void watchFrames(const std::function<void(const DrawnPicture&)>& check, const std::function<bool()>& done, double seconds = 60)
     {
-        const std::uint8_t* p = &bytes[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-        return { p[2], p[1], p[0] }; // cairo's ARGB32 in memory: B, G, R, A
+        struct Watch {
+            GtkWidget* widget;
+            const std::function<void(const DrawnPicture&)>& check;
+        } watch { view->widget(), check };
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(view->widget());
+        gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+            auto* watch = static_cast<Watch*>(data);
+            if (auto picture = DrawnPicture::of(watch->widget))
+                watch->check(*picture);
+        }), &watch);
+        EXPECT_TRUE(settleUntil(done, seconds));
+        g_signal_handler_disconnect(clock, handler);
     }
 
     const CGRect webFrame = CGRect::make(40, 120, 300, 400);
@@ -123,7 +124,11 @@ TEST_F(HostViewWindowTest, TheWebViewSitsExactlyInsideItsFrame)
     site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
         "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
     ASSERT_TRUE(loadAndWait(*webView, site.url("/green")));
-    settle(1.0);
+    const Pixel green { 0, 255, 0 }, red { 255, 0, 0 };
+    // The web process paints the page in its own time.
+    std::optional<DrawnPicture> pixels;
+    ASSERT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(190, 320) == green; }))
+        << "the page never showed: " << (pixels ? ::testing::PrintToString(pixels->at(190, 320)) : "nothing drawn");
     GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
     ASSERT_EQ(gtk_widget_get_parent(page), view->widget());
     auto allocation = allocationOf(page);
@@ -132,49 +137,46 @@ TEST_F(HostViewWindowTest, TheWebViewSitsExactlyInsideItsFrame)
     EXPECT_EQ(allocation.width, 300);
     EXPECT_EQ(allocation.height, 400);
 
-    int width = 0, height = 0;
-    auto pixels = capture(width, height);
-    ASSERT_EQ(width, 390);
-    const Pixel green { 0, 255, 0 }, red { 255, 0, 0 };
+    ASSERT_EQ(pixels->width(), 390);
     // Inside, on every edge's first and last pixel row or column: the page.
     for (auto [x, y] : { std::pair { 40, 120 }, { 339, 120 }, { 40, 519 }, { 339, 519 }, { 190, 320 } })
-        EXPECT_EQ(at(pixels, width, x, y), green) << x << "," << y;
+        EXPECT_EQ(pixels->at(x, y), green) << x << "," << y;
     // Just outside: the window's own background, drawn by UIKit.
     for (auto [x, y] : { std::pair { 39, 120 }, { 340, 120 }, { 40, 119 }, { 40, 520 }, { 5, 600 } })
-        EXPECT_EQ(at(pixels, width, x, y), red) << x << "," << y;
+        EXPECT_EQ(pixels->at(x, y), red) << x << "," << y;
 }
 
 TEST_F(HostViewWindowTest, AWebViewFollowsItsFrameAndHidesOffTheVisibleTree)
 {
     GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
-    settle(0.2);
+    auto mapped = [&] { return gtk_widget_get_mapped(page); };
+    ASSERT_TRUE(settleUntil(mapped));
     webView->setFrame(CGRect::make(0, 200, 390, 300));
-    settle(0.3);
+    // GTK places it on its next layout.
+    settleUntil([&] { return allocationOf(page).y == 200 && allocationOf(page).width == 390; });
     auto allocation = allocationOf(page);
     EXPECT_EQ(allocation.y, 200);
     EXPECT_EQ(allocation.width, 390);
-    EXPECT_TRUE(gtk_widget_get_mapped(page));
+    EXPECT_TRUE(mapped());
 
     // Pushed under another screen: out of the visible tree, but alive.
     webView->removeFromSuperview();
-    settle(0.3);
+    settleUntil([&] { return !mapped(); });
     EXPECT_EQ(gtk_widget_get_parent(page), view->widget());
-    EXPECT_FALSE(gtk_widget_get_mapped(page));
+    EXPECT_FALSE(mapped());
 
     window->addSubview(webView);
-    settle(0.3);
-    EXPECT_TRUE(gtk_widget_get_mapped(page));
+    EXPECT_TRUE(settleUntil(mapped));
 
     // A hidden ancestor hides it too.
     webView->setHidden(true);
-    settle(0.3);
-    EXPECT_FALSE(gtk_widget_get_mapped(page));
+    EXPECT_TRUE(settleUntil([&] { return !mapped(); }));
 
     // A web view that goes away leaves the window.
     webView->removeFromSuperview();
     g_object_ref(page);
     webView.reset();
-    settle(0.3);
+    settleUntil([&] { return !gtk_widget_get_parent(page); });
     EXPECT_EQ(gtk_widget_get_parent(page), nullptr);
     g_object_unref(page);
 }
@@ -210,13 +212,13 @@ TEST_F(HostViewWindowTest, AWidgetThatDiesWhileBorrowedLeavesItsPlaceToALaterWeb
 
 TEST_F(HostViewWindowTest, AnUnchangedWindowRepaintsNothingAndAChangeOnlyItsArea)
 {
-    settle(0.5);
+    ASSERT_TRUE(settledPicture());
     auto paints = view->statistics().paints;
     settle(1.0);
     EXPECT_EQ(view->statistics().paints, paints);
 
     label->setText("Changed");
-    settle(0.3);
+    ASSERT_TRUE(settledPicture());
     EXPECT_EQ(view->statistics().paints, paints + 1);
     EXPECT_EQ(view->statistics().lastDamage, std::vector<CGRect> { CGRect::make(10, 10, 200, 30) });
     EXPECT_EQ(view->statistics().lastPaintedPixels, 200u * 30u);
@@ -229,14 +231,18 @@ TEST_F(HostViewWindowTest, ACrashedWebProcessLeavesTheWindowUsable)
     auto button = UIKit::UIButton::create(CGRect::make(10, 700, 100, 44));
     button->setTitle("Tap", UIKit::UIControl::State::normal);
     window->addSubview(button);
-    settle(0.3);
+    ASSERT_TRUE(settledPicture());
 
     Desktop::WebKitGTKEngine::terminateContentProcess(webView->enginePage());
-    settle(1.0);
+    ASSERT_TRUE(settleUntil([&] {
+        auto lines = m_console.systemLogLines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.find("web content process ended") != std::string::npos; });
+    })) << "the web view never heard that its process ended";
+    ASSERT_TRUE(settledPicture());
     auto paints = view->statistics().paints;
     EXPECT_TRUE(UIKit::UserInput::tapAt(window, { 50, 720 }));
     label->setText("Still here");
-    settle(0.3);
+    ASSERT_TRUE(settledPicture());
     EXPECT_GT(view->statistics().paints, paints);
     // The page loads again in a fresh process.
     EXPECT_TRUE(loadAndWait(*webView, site.url("/page")));
@@ -248,52 +254,57 @@ namespace {
 
 TEST_F(HostViewWindowTest, PushesAndTransitionsAnimateOnTheFrameClockThenTheWindowGoesIdle)
 {
+    const Pixel blue { 0, 0, 255 }, yellow { 255, 255, 0 };
     auto first = UIKit::UIViewController::create();
     first->view()->setBackgroundColor(UIKit::UIColor(0, 0, 1, 1));
     auto navigation = UIKit::UINavigationController::create(first);
     window->setRootViewController(navigation);
-    settle(0.5);
+    std::optional<DrawnPicture> pixels;
+    ASSERT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(5, 600) == blue; })) << "the first screen never showed";
     auto framesBefore = view->statistics().frames;
 
     auto second = UIKit::UIViewController::create();
     second->view()->setBackgroundColor(UIKit::UIColor(1, 1, 0, 1));
     navigation->pushViewController(second, UIKit::Animated::Yes);
-    // Mid-push both screens show: the old one moving left, the new one coming
-    // in. (On a starved machine the push may end before a frame shows it.)
-    bool midway = false;
-    ASSERT_TRUE(runUntil([&] {
-        view->update();
-        midway = view->isAnimating() && view->statistics().frames > framesBefore + 2;
-        return midway || (!navigation->isTransitioning() && !view->isAnimating() && view->statistics().frames > framesBefore);
-    }, 5));
-    int width = 0, height = 0;
-    if (midway) {
-        // Along a row: the old screen up to the new one's edge, the new one from
-        // there on. Where the edge is depends on how far the push got before this
-        // frame (on a loaded machine it may be at the very end).
-        auto pixels = capture(width, height);
+    // The host notices the push on its next update, as the window's own loop
+    // does right after this turn (it must still be running then).
+    view->update();
+    ASSERT_TRUE(view->isAnimating());
+    // Every frame of the push shows both screens along a row: the old one up
+    // to the new one's edge, moving left, and the new one from there on.
+    // Where the edge is depends on when the frame comes (the first frame is
+    // all old screen; a starved machine may draw only that and the last).
+    int framesMidway = 0;
+    watchFrames([&](const DrawnPicture& frame) {
+        if (!view->isAnimating())
+            return; // the last frame: only the new screen
+        ++framesMidway;
         int edge = 0;
-        while (edge < width && at(pixels, width, edge, 600) == (Pixel { 0, 0, 255 }))
+        while (edge < frame.width() && frame.at(edge, 600) == blue)
             ++edge;
-        for (int x = edge + 2; x < width; x += 7)
-            EXPECT_EQ(at(pixels, width, x, 600), (Pixel { 255, 255, 0 })) << "x " << x << ", the edge at " << edge;
-    }
-    // Animations run on real time: a loaded machine stretches them, so wait for their end.
-    ASSERT_TRUE(runUntil([&] { view->update(); return !navigation->isTransitioning() && !view->isAnimating(); }, 10));
-    settle(0.1);
+        for (int x = edge + 2; x < frame.width(); x += 7)
+            EXPECT_EQ(frame.at(x, 600), yellow) << "x " << x << ", the edge at " << edge;
+    }, [&] { return !navigation->isTransitioning() && !view->isAnimating(); });
+    EXPECT_GE(framesMidway, 1);
+    ASSERT_TRUE(pixels = settledPicture());
     auto framesAfterPush = view->statistics().frames;
     EXPECT_GE(framesAfterPush, framesBefore + 2); // stepped, not jumped
-    EXPECT_FALSE(view->isAnimating());
-    auto pixels = capture(width, height);
-    EXPECT_EQ(at(pixels, width, 5, 600), (Pixel { 255, 255, 0 }));
+    EXPECT_EQ(pixels->at(5, 600), yellow);
 
+    // A cross-dissolve: each frame in between shows the old colour fading
+    // over the new one (yellow to green: only red changes).
     UIKit::UIView::transition(second->view(), Foundation::Seconds(0.3), UIKit::UIViewAnimationOptions::transitionCrossDissolve,
         [&] { second->view()->setBackgroundColor(UIKit::UIColor(0, 1, 0, 1)); }, {});
-    ASSERT_TRUE(runUntil([&] { view->update(); return view->isAnimating(); }, 5));
-    ASSERT_TRUE(runUntil([&] { view->update(); return !view->isAnimating(); }, 10));
-    settle(0.1);
+    view->update();
+    ASSERT_TRUE(view->isAnimating());
+    watchFrames([&](const DrawnPicture& frame) {
+        auto pixel = frame.at(5, 600);
+        EXPECT_EQ(pixel.green, 255) << pixel;
+        EXPECT_EQ(pixel.blue, 0) << pixel;
+    }, [&] { return !view->isAnimating(); });
+    ASSERT_TRUE(pixels = settledPicture());
     EXPECT_GE(view->statistics().frames, framesAfterPush + 2);
-    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(pixels->at(5, 600), (Pixel { 0, 255, 0 }));
 
     auto idle = view->statistics().frames;
     settle(1.0);

@@ -127,7 +127,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     auto tapped = std::chrono::steady_clock::now();
     webView->evaluateJavaScript("document.querySelector(\"video\").play()");
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
-    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->firstPaint(); }));
     auto* floating = pip->window();
     std::printf("page video: tap to first frame in the floating window %.3f s\n",
         std::chrono::duration<double>(*floating->firstPaint() - tapped).count());
@@ -149,7 +149,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     // No reload: the page's state is still there, and playback goes on.
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double first = number(*webView, "document.querySelector('video').currentTime");
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }, 10))
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }))
         << text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message].join(' '); })()");
 
     // A second request for the same page changes nothing.
@@ -171,11 +171,11 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     auto back = waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180);
     std::printf("page video back in its window: %s\n", back.c_str());
     double later = number(*webView, "document.querySelector('video').currentTime");
-    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }, 10));
+    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }));
 
     // Back to the app does the same and brings the app forward.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
-    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->isShown(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return pip->window() && pip->window()->isShown(); }));
     pip->window()->pressBackToApp();
     EXPECT_EQ(gtk_widget_get_root(widget), home);
     EXPECT_EQ(placement->appShown, 1);

@@ -158,7 +158,7 @@ TEST_F(ToolWindowTest, ClockOpensAFloatingWindowKeptAboveThatTicksAndCloses)
     ASSERT_TRUE(runUntil([&] {
         before = drawnPixels(gtkWindow);
         return !before.empty();
-    }, 3)) << "the window draws its first frame";
+    })) << "the window draws its first frame";
     std::size_t dark = 0;
     for (std::size_t i = 0; i + 3 < before.size(); i += 4)
         dark += std::uint8_t(before[i]) < 80 && std::uint8_t(before[i + 1]) < 80 && std::uint8_t(before[i + 2]) < 80;
@@ -167,7 +167,7 @@ TEST_F(ToolWindowTest, ClockOpensAFloatingWindowKeptAboveThatTicksAndCloses)
     ASSERT_TRUE(runUntil([&] {
         after = drawnPixels(gtkWindow);
         return !after.empty() && after != before;
-    }, 3));
+    }));
     EXPECT_GT(floating->framesShown(), 1u);
 
     // Between the clock's ticks the window decodes and draws nothing: about

@@ -46,19 +46,36 @@ protected:
         return chooser;
     }
 
-    void choose(GtkNativeDialog* chooser, const std::filesystem::path& path)
+    // Selects the file in the chooser, as a click on it does.
+    void select(GtkNativeDialog* chooser, const std::filesystem::path& path)
     {
         GFile* file = g_file_new_for_path(path.c_str());
         gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
         g_object_unref(file);
         // The chooser reads the folder first; the selection holds once it has.
-        runUntil([&] {
+        EXPECT_TRUE(runUntil([&] {
             GFile* selected = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser));
             bool ready = selected != nullptr;
             g_clear_object(&selected);
             return ready;
-        }, 5);
+        })) << "the chooser never selected " << path;
+    }
+
+    void choose(GtkNativeDialog* chooser, const std::filesystem::path& path)
+    {
+        select(chooser, path);
         g_signal_emit_by_name(chooser, "response", int(GTK_RESPONSE_ACCEPT));
+    }
+
+    // A 40 x 30 JPEG photo.
+    static Foundation::Data photo()
+    {
+        UIKit::UIGraphicsBeginImageContextWithOptions({ 40, 30 }, CoreGraphics::Opaque::Yes, 1);
+        UIKit::UIGraphicsGetCurrentContext()->setFillColor({ 0.9, 0.2, 0.1, 1 });
+        UIKit::UIGraphicsGetCurrentContext()->fill(UIKit::CGRect::make(0, 0, 40, 30));
+        auto image = UIKit::UIGraphicsGetImageFromCurrentImageContext();
+        UIKit::UIGraphicsEndImageContext();
+        return UIKit::UIImageJPEGRepresentation(*image, 0.9).value();
     }
 
     std::shared_ptr<PiPViewController> pushedScreen()
@@ -89,12 +106,7 @@ TEST_F(ImagePickerFileChooserTest, AChosenPhotoOpensThePhotoScreen)
     ASSERT_EQ(g_list_model_get_n_items(filters), 1u);
     g_object_unref(filters);
 
-    UIKit::UIGraphicsBeginImageContextWithOptions({ 40, 30 }, CoreGraphics::Opaque::Yes, 1);
-    UIKit::UIGraphicsGetCurrentContext()->setFillColor({ 0.9, 0.2, 0.1, 1 });
-    UIKit::UIGraphicsGetCurrentContext()->fill(UIKit::CGRect::make(0, 0, 40, 30));
-    auto image = UIKit::UIGraphicsGetImageFromCurrentImageContext();
-    UIKit::UIGraphicsEndImageContext();
-    choose(chooser, writeFile("photo.jpg", UIKit::UIImageJPEGRepresentation(*image, 0.9).value()));
+    choose(chooser, writeFile("photo.jpg", photo()));
     ASSERT_TRUE(runUntil([&] { return bool(pushedScreen()); }));
     auto photo = pushedScreen()->pipContent()->pipImage;
     ASSERT_TRUE(photo && photo->cgImage());
@@ -121,7 +133,10 @@ TEST_F(ImagePickerFileChooserTest, CancelAndFilesThatAreNoPhotoOpenNothing)
     // A file that is gone by the time it is read: cancelled.
     chooser = openChooser();
     ASSERT_TRUE(chooser);
-    choose(chooser, home() / "vanished.jpg");
+    auto vanishing = writeFile("vanished.jpg", photo());
+    select(chooser, vanishing);
+    std::filesystem::remove(vanishing);
+    g_signal_emit_by_name(chooser, "response", int(GTK_RESPONSE_ACCEPT));
     ASSERT_TRUE(runUntil([&] { return !tools->imagePicker->presentingViewController(); }));
     EXPECT_EQ(navigation->topViewController(), tools);
 }

@@ -72,7 +72,7 @@ protected:
 
     std::optional<std::string> waitForHandoff(const std::filesystem::path& received)
     {
-        if (!runUntil([&] { return std::filesystem::exists(received); }, 20))
+        if (!runUntil([&] { return std::filesystem::exists(received); }))
             return std::nullopt;
         return readFile(received);
     }

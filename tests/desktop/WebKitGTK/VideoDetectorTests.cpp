@@ -25,7 +25,7 @@ TEST_F(VideoDetector, CountsVideosOfNestedSameOriginFrames)
     servePage(site, "/inner.html", "<video></video><video></video>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_TRUE(runUntil([&] { return evaluate(*webView, countExpression) == Value(3); }, 10));
+    EXPECT_TRUE(runUntil([&] { return evaluate(*webView, countExpression) == Value(3); }));
     // The top document reports the whole tree once the frames have loaded.
     EXPECT_TRUE(waitForReport(3));
 }
@@ -36,7 +36,7 @@ TEST_F(VideoDetector, AFrameOfAnotherOriginAddsNothingButReportsItsOwnCount)
     servePage(site, "/", "<iframe src='" + otherOrigin.url("/player.html") + "'></iframe>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    ASSERT_TRUE(runUntil([&] { return otherOrigin.requestCount("/player.html") > 0; }, 10));
+    ASSERT_TRUE(runUntil([&] { return otherOrigin.requestCount("/player.html") > 0; }));
     // The frame runs its own copy and posts its own count through the same handler.
     EXPECT_TRUE(waitForReport(1));
     EXPECT_EQ(evaluate(*webView, countExpression), Value(0));
@@ -65,7 +65,7 @@ TEST_F(VideoDetector, ReportsOnLoadAndHalfASecondLaterOnAStillPage)
     servePage(site, "/", "<p>no video</p>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }, 5));
+    EXPECT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
     for (const auto& body : handler->bodies)
         EXPECT_EQ(body, Value(Value::Dictionary { { "count", 0 } }));
 }
@@ -86,13 +86,15 @@ TEST_F(VideoDetector, InstallsOncePerDocument)
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
     EXPECT_EQ(evaluate(*webView, "window.__videoDetectorInstalled === true"), Value(true));
     // The load report and the one half a second later.
-    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }, 5));
-    runUntil([] { return false; }, 0.3);
-    // Running the script again in the same document changes nothing.
+    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
+    // Running the script again in the same document changes nothing: a
+    // second copy would report by half a second later, before the page's own
+    // message a little after that.
     handler->bodies.clear();
     evaluate(*webView, detectorScript());
-    runUntil([] { return false; }, 0.8);
-    EXPECT_TRUE(handler->bodies.empty());
+    evaluate(*webView, "setTimeout(function () { window.webkit.messageHandlers.videoDetector.postMessage('later'); }, 700); 0;");
+    ASSERT_TRUE(runUntil([&] { return !handler->bodies.empty(); }));
+    EXPECT_EQ(handler->bodies, std::vector<Value> { Value("later") });
 }
 
 } // namespace

@@ -29,7 +29,8 @@ TEST_F(WebKitGTKEngine, MessageBodiesOfEveryShapeArriveAsValues)
     servePage(site, "/", "<p>bodies</p>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    runUntil([&] { return handler->bodies.size() >= 2; }, 5); // the detector's own first reports
+    // The detector's own reports (on load and half a second later) first.
+    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
     handler->bodies.clear();
     evaluate(*webView, R"JS(
         var h = window.webkit.messageHandlers.videoDetector;
@@ -43,7 +44,7 @@ TEST_F(WebKitGTKEngine, MessageBodiesOfEveryShapeArriveAsValues)
         h.postMessage(-4);
         0;
     )JS");
-    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 8; }, 10));
+    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 8; }));
     const auto& b = handler->bodies;
     EXPECT_EQ(b[0], Value(Value::Dictionary { { "count", 3 } }));
     EXPECT_EQ(b[1], Value(3));
@@ -79,7 +80,7 @@ TEST_F(WebKitGTKEngine, ThePlayAndPresentationScriptsReachThePresenterForTheFirs
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
     webView->evaluateJavaScript("document.querySelector(\"video\").play()");
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
-    ASSERT_TRUE(runUntil([&] { return !presenter->requests().empty(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !presenter->requests().empty(); }));
     const auto& request = presenter->requests()[0];
     EXPECT_EQ(request.videoSource, site.url("/first.webm"));
     EXPECT_TRUE(request.inTopDocument);
@@ -101,10 +102,9 @@ TEST_F(WebKitGTKEngine, APageThatAsksForPictureInPictureByItselfGetsNothing)
     </script>)");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    // While the app's own scripts run, the page's timers keep firing.
-    for (int i = 0; i < 5; ++i)
-        evaluate(*webView, "1");
-    runUntil([] { return false; }, 1.5);
+    // While the app's own scripts run, the page's timers keep firing, until
+    // the last has asked (a request would have come before this answer).
+    ASSERT_TRUE(runUntil([&] { return evaluate(*webView, "n > 20") == Value(true); }));
     EXPECT_TRUE(presenter->requests().empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(WebKitGTKEngine, ALoadWithoutAResponseWithinItsTimeOutIsStopped)
     site.route("/slow", LoopbackHttpServer::Response::ok(page("late"), "text/html").after(std::chrono::seconds(5)));
     auto webView = makeWebView(false);
     webView->load(Foundation::URLRequest(*Foundation::URL::withString(site.url("/slow")), Foundation::URLRequestCachePolicy::UseProtocolCachePolicy, 1));
-    ASSERT_TRUE(runUntil([&] { return webView->lastLoadError().has_value(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return webView->lastLoadError().has_value(); }));
     EXPECT_EQ(webView->lastLoadError()->code, -1001);
     // A time-out can come before WebKitGTK has launched its web process (on a
     // busy machine, many seconds); the load is stopped once it has started.
@@ -139,7 +139,7 @@ TEST_F(WebKitGTKEngine, TheViewSurvivesACrashedContentProcessAndReloads)
     EXPECT_FALSE(webView->url().has_value());
 
     webView->reload();
-    ASSERT_TRUE(runUntil([&] { return evaluate(*webView, countExpression) == Value(1); }, 20));
+    ASSERT_TRUE(runUntil([&] { return evaluate(*webView, countExpression) == Value(1); }));
 }
 
 TEST_F(WebKitGTKEngine, URLAndTitleFollowNavigationBackAndForward)
@@ -155,14 +155,14 @@ TEST_F(WebKitGTKEngine, URLAndTitleFollowNavigationBackAndForward)
     });
     ASSERT_TRUE(loadAndWait(*webView, site.url("/moved")));
     EXPECT_EQ(webView->url()->absoluteString(), site.url("/a"));
-    EXPECT_TRUE(runUntil([&] { return webView->title() == "A"; }, 10));
+    EXPECT_TRUE(runUntil([&] { return webView->title() == "A"; }));
     evaluate(*webView, "document.getElementById('l').click()");
-    ASSERT_TRUE(runUntil([&] { return webView->title() == "B"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return webView->title() == "B"; }));
     EXPECT_TRUE(webView->canGoBack());
     webView->goBack();
-    ASSERT_TRUE(runUntil([&] { return webView->title() == "A"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return webView->title() == "A"; }));
     webView->goForward();
-    ASSERT_TRUE(runUntil([&] { return webView->title() == "B"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return webView->title() == "B"; }));
     EXPECT_THAT(urls, ::testing::Contains(site.url("/moved")));
     EXPECT_EQ(urls.back(), site.url("/b"));
 }

@@ -98,8 +98,8 @@ protected:
     bool loadAndWait(WebKit::WKWebView& webView, const std::string& url)
     {
         webView.load(Foundation::URLRequest(*Foundation::URL::withString(url)));
-        bool started = runUntil([&] { return webView.isLoading(); }, 10);
-        return started && runUntil([&] { return !webView.isLoading(); }, 20);
+        bool started = runUntil([&] { return webView.isLoading(); });
+        return started && runUntil([&] { return !webView.isLoading(); }, 60);
     }
 
     std::optional<Foundation::Value> evaluate(WebKit::WKWebView& webView, const std::string& script,
@@ -113,12 +113,12 @@ protected:
                 *errorOut = std::move(error);
             done = true;
         });
-        EXPECT_TRUE(runUntil([&] { return done; }, 20)) << "no answer to " << script;
+        EXPECT_TRUE(runUntil([&] { return done; })) << "no answer to " << script;
         return value;
     }
 
     // Waits until a report with the count has arrived.
-    bool waitForReport(std::int64_t count, double seconds = 10)
+    bool waitForReport(std::int64_t count, double seconds = 30)
     {
         return runUntil([&] {
             for (const auto& body : handler->bodies) {

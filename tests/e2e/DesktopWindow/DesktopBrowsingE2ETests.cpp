@@ -83,17 +83,17 @@ TEST_F(DesktopBrowsingTest, ALinkTypedInTheHomeFieldOpensItsPageAndItsFavouriteT
     EXPECT_EQ(webView->y, bar->y + bar->height);
     EXPECT_EQ(webView->height, 844 - 66 - webView->y);
     // The page is what the X server shows inside the web view's frame.
-    EXPECT_TRUE(runAppUntil(*app, [&] { return screenColor(webView->centerX(), webView->centerY()) == pageColor; }, 10))
+    EXPECT_TRUE(runAppUntil(*app, [&] { return screenColor(webView->centerX(), webView->centerY()) == pageColor; }))
         << screenColor(webView->centerX(), webView->centerY());
 
     // Kept as a favourite: the bookmark button asks for a name, Return saves it.
     auto bookmark = findView(*app, withProperty("accessibilityIdentifier", "browserBookmark"));
     ASSERT_TRUE(bookmark);
     click(*app, window, bookmark->centerX(), bookmark->centerY());
-    ASSERT_TRUE(runAppUntil(*app, [&] { return bool(findView(*app, withProperty("class", "UIAlertControllerView"))); }, 10));
+    ASSERT_TRUE(runAppUntil(*app, [&] { return bool(findView(*app, withProperty("class", "UIAlertControllerView"))); }));
     xdotool(*app, "type --delay 20 'Cats'");
     xdotool(*app, "key Return");
-    ASSERT_TRUE(runAppUntil(*app, [&] { return !findView(*app, withProperty("class", "UIAlertControllerView")); }, 10));
+    ASSERT_TRUE(runAppUntil(*app, [&] { return !findView(*app, withProperty("class", "UIAlertControllerView")); }));
 
     // The navigation bar's back button, drawn and clicked like any button, goes home.
     auto back = findView(*app, withProperty("barButton", "back"));

@@ -38,8 +38,8 @@ TEST_F(DesktopWindowTest, AnIdleWindowDrawsNoFrames)
 {
     auto app = launchStillWindow();
     ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
-    // Let the launch settle (remote configuration, first layout passes).
-    app->request(R"({"cmd":"run","seconds":2})");
+    // Once the launch has settled (remote configuration, the first screen, its layout).
+    ASSERT_TRUE(waitForTheHomeScreen(*app)) << app->standardError();
     auto before = app->request(R"({"cmd":"frames"})");
     app->request(R"({"cmd":"run","seconds":5})");
     auto after = app->request(R"({"cmd":"frames"})");
@@ -52,7 +52,8 @@ TEST_F(DesktopWindowTest, TheAutomationScreenshotIsWhatTheXServerShows)
 {
     auto app = launchStillWindow();
     ASSERT_TRUE(waitForFirstFrame(*app)) << app->standardError();
-    app->request(R"({"cmd":"run","seconds":2})");
+    // The X server shows the window's last frame: compared once no other is to come.
+    ASSERT_TRUE(waitForTheHomeScreen(*app)) << app->standardError();
     auto shot = (home() / "channel.png").string();
     auto answer = app->request(R"({"cmd":"screenshot","scale":1,"path":")" + shot + R"("})");
     ASSERT_TRUE(answer && (*answer)["ok"] == Foundation::Value(true)) << app->standardError();
@@ -71,18 +72,19 @@ TEST_F(DesktopWindowTest, TheScreenFollowsTheWindowsSize)
     ASSERT_FALSE(id.empty());
     shell("xdotool windowsize --sync " + id + " 600 900");
     Foundation::Value expected(Foundation::Value::Array { 0.0, 0.0, 600.0, 900.0 });
-    bool followed = false;
-    for (int i = 0; i < 50 && !followed; ++i) {
-        app->request(R"({"cmd":"run","seconds":0.1})");
+    EXPECT_TRUE(runAppUntil(*app, [&] {
         auto dump = app->request(R"({"cmd":"dump"})");
         auto* window = dump ? (*dump)["window"].asDictionary() : nullptr;
-        followed = window && window->at("frame") == expected;
-    }
-    EXPECT_TRUE(followed);
-    // The home screen stretches with it: the bar, the link field beside its clear button, the grid.
+        return window && window->at("frame") == expected;
+    }));
+    // The home screen stretches with it (once it is shown and laid out at the
+    // new size): the bar, the link field beside its clear button, the grid.
     std::optional<FoundView> field;
-    ASSERT_TRUE(runAppUntil(*app, [&] { return bool(field = findView(*app, withProperty("accessibilityIdentifier", "homeSearchField"))); }))
-        << app->standardError();
+    runAppUntil(*app, [&] {
+        field = findView(*app, withProperty("accessibilityIdentifier", "homeSearchField"));
+        return field && field->width == 600 - 20 - 40 - 20;
+    });
+    ASSERT_TRUE(field) << app->standardError();
     EXPECT_EQ(field->width, 600 - 20 - 40 - 20);
     auto bar = findView(*app, withProperty("class", "UINavigationBar"));
     auto grid = findView(*app, withProperty("accessibilityIdentifier", "homeFavoritesGrid"));

@@ -88,6 +88,36 @@ protected:
         return std::nullopt;
     }
 
+    // Runs the app's loop until the window has drawn all it had to: no frame
+    // drawn over two turns of half a second in a row. A launch draws for a
+    // while (the first screen, its layout, the remote values), longer on a
+    // loaded machine.
+    static bool waitUntilIdle(AppProcess& app, double seconds = 120)
+    {
+        auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
+        std::optional<Foundation::Value> last;
+        int quietTurns = 0;
+        while (AppProcess::Clock::now() < deadline) {
+            auto answer = app.request(R"({"cmd":"frames"})");
+            if (!answer)
+                return false;
+            auto frames = (*answer)["frames"];
+            quietTurns = last && *last == frames ? quietTurns + 1 : 0;
+            if (quietTurns == 2)
+                return true;
+            last = frames;
+            app.request(R"({"cmd":"run","seconds":0.5})");
+        }
+        return false;
+    }
+
+    // The still window's first screen, the home screen, is shown and drawn.
+    static bool waitForTheHomeScreen(AppProcess& app)
+    {
+        return runAppUntil(app, [&] { return bool(findView(app, withProperty("accessibilityIdentifier", "homeSearchField"))); })
+            && waitUntilIdle(app);
+    }
+
     std::unique_ptr<QuillTesting::PrivateXServer> xServer;
 
     // The X window of the app's main window.
@@ -134,7 +164,7 @@ protected:
     }
 
     // Runs the app's loop in short steps until `done` holds (real time).
-    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 30)
+    static bool runAppUntil(AppProcess& app, const std::function<bool()>& done, double seconds = 60)
     {
         auto deadline = AppProcess::Clock::now() + std::chrono::duration_cast<AppProcess::Clock::duration>(std::chrono::duration<double>(seconds));
         while (!done()) {

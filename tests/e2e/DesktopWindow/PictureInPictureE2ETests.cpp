@@ -19,8 +19,9 @@ namespace {
 
 // The whole page is its PiP button: a click anywhere on it plays the video
 // and asks for picture-in-picture. The title counts the clicks and follows
-// the video's time, so that the automation dump shows both.
-constexpr const char* pageWithItsOwnPipButton = R"HTML(<!DOCTYPE html><title>0 clicks</title>
+// the video's time, so that the automation dump shows both; it says "0
+// clicks" once the button listens.
+constexpr const char* pageWithItsOwnPipButton = R"HTML(<!DOCTYPE html><title>loading</title>
 <body style="margin:0">
 <video src="/clip.webm" loop muted playsinline style="width:320px;height:180px;display:block"></video>
 <button id="pip" style="position:fixed;left:0;top:0;width:100%;height:100%;opacity:0.2">Picture in picture</button>
@@ -34,6 +35,7 @@ document.getElementById('pip').addEventListener('click', function () {
     show();
 });
 video.addEventListener('timeupdate', show);
+document.title = '0 clicks';
 </script>)HTML";
 
 class PictureInPictureE2ETest : public QuillTesting::DesktopWindowTest {
@@ -162,7 +164,7 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
         auto tap = app->request(R"({"cmd":"tap","text":"Loopback"})");
         return tap && (*tap)["ok"] == Value(true);
     })) << app->standardError();
-    ASSERT_TRUE(runAppUntil(*app, [&] { return pageTitle(*app) == "0 clicks"; })) << pageTitle(*app);
+    ASSERT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 0; })) << pageTitle(*app);
     EXPECT_TRUE(pipWindows(*app).empty());
 
     // The user clicks the page's own button (the page covers the web view).
@@ -202,7 +204,7 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
         windows = pipWindows(*app);
         return windows.size() == 1 && field(windows[0], "hostsWebView") == Value(true);
     })) << app->standardError();
-    EXPECT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 2; }, 10)) << pageTitle(*app);
+    EXPECT_TRUE(runAppUntil(*app, [&] { return clicksAndSeconds(pageTitle(*app)).first == 2; })) << pageTitle(*app);
 
     EXPECT_EQ(app->quit(30), 0) << app->standardError();
 }
@@ -301,12 +303,12 @@ TEST_F(PictureInPictureE2ETest, TheClockToolFloatsAboveAndClosesWithThePointer)
     ASSERT_TRUE(runAppUntil(*app, [&] {
         windows = pipWindows(*app);
         return windows.size() == 1 && field(windows[0], "x") == Value(x - 200) && field(windows[0], "y") == Value(y - 100);
-    }, 10)) << Foundation::JSONSerialization::string(Value(windows)).value();
+    })) << Foundation::JSONSerialization::string(Value(windows)).value();
     drag(floating, 314, 90, 80, 24);
     ASSERT_TRUE(runAppUntil(*app, [&] {
         windows = pipWindows(*app);
         return windows.size() == 1 && field(windows[0], "width") == Value(400);
-    }, 10)) << Foundation::JSONSerialization::string(Value(windows)).value();
+    })) << Foundation::JSONSerialization::string(Value(windows)).value();
     EXPECT_EQ(field(windows[0], "height"), Value(120));
 
     clickClose(floating, windows[0]);

@@ -91,7 +91,7 @@ TEST_F(AVPlayerTest, AtTheEndTheActionAtItemEndAppliesAndSeekingToZeroLoops)
         looping->play();
     });
     looping->play();
-    ASSERT_TRUE(runUntil([&] { return loops.count == 2; }, 15));
+    ASSERT_TRUE(runUntil([&] { return loops.count == 2; }));
     EXPECT_EQ(looping->currentItem(), item) << "the same item plays again";
     EXPECT_GT(item->frameCount(), framesAtFirstEnd + 10) << "the second round decoded its frames too";
 }

@@ -85,11 +85,11 @@ TEST_F(BrowserScreenOnWebKitGTK, ThePipButtonMovesTheFirstTopLevelVideoIntoPictu
 {
     auto screen = open(site.url("/video"));
     // Two videos and one player container.
-    ASSERT_TRUE(runUntil([&] { return screen->detectedVideoCount == 3; }, 20));
+    ASSERT_TRUE(runUntil([&] { return screen->detectedVideoCount == 3; }));
     EXPECT_EQ(screen->title(), "Loopback");
 
     screen->bPip.lock()->tap();
-    ASSERT_TRUE(runUntil([&] { return !presenter->requests().empty(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !presenter->requests().empty(); }));
     EXPECT_EQ(presenter->requests()[0].videoSource, site.url("/a.webm"));
     EXPECT_TRUE(presenter->requests()[0].inTopDocument);
     EXPECT_TRUE(Quillscope::reviewRequestPending());
@@ -99,9 +99,9 @@ TEST_F(BrowserScreenOnWebKitGTK, APageWithoutVideoShowsTheAlertOnTheFirstTab)
 {
     Quillscope::Config::shared().remoteConfig()->setDefaults(Value::Dictionary { { "mainTabIndex", 0 } });
     auto screen = open(site.url("/text"));
-    ASSERT_TRUE(runUntil([&] { return screen->webView.lock()->title() == "Text"; }, 20));
+    ASSERT_TRUE(runUntil([&] { return screen->webView.lock()->title() == "Text"; }));
     screen->bPip.lock()->tap();
-    ASSERT_TRUE(runUntil([&] { return navigation->presentedViewController() != nullptr; }, 20));
+    ASSERT_TRUE(runUntil([&] { return navigation->presentedViewController() != nullptr; }));
     auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(navigation->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "Video not found");

@@ -44,7 +44,7 @@ protected:
             answered = true;
             answer = std::move(url);
         });
-        if (!runUntil([&] { return answered; }, 30))
+        if (!runUntil([&] { return answered; }, 120))
             _exit(4);
         std::string result = answer ? answer->path() : "nil";
         for (auto& line : consoleLines())
@@ -73,7 +73,7 @@ bool waitForCreation(int inotifyFD, const std::string& prefix)
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         pollfd poller { inotifyFD, POLLIN, 0 };
-        if (poll(&poller, 1, 30'000) <= 0)
+        if (poll(&poller, 1, 120'000) <= 0) // a loaded machine may take a minute
             return false;
         ssize_t length = read(inotifyFD, buffer, sizeof buffer);
         for (ssize_t offset = 0; offset < length;) {
