@@ -332,23 +332,24 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     AppBackend::App::configure(AppBackend::AppOptions { "quillscope", std::nullopt }, QuillTesting::ScriptedBackendProvider::make());
     auto onboarding = Quillscope::OnboardingViewController::create();
     window->setRootViewController(onboarding);
-    settle(0.5);
+    ASSERT_TRUE(settledPicture());
     // The window's animations step by this clock: "half-way" is exact.
     gint64 now = 1'000'000'000;
     view->setAnimationClock([&] { return now; });
 
     // GTK draws frames when it will; each shows the moment the clock says.
-    // (A picture is taken right after a frame: while a frame is due there is none.)
-    auto nextFrame = [&] {
-        auto frames = view->statistics().frames;
-        return runUntil([&] { return view->statistics().frames > frames; }, 5);
+    // The picture is taken as a frame is drawn (after-paint): while a frame
+    // is due there is none to read.
+    auto nextPicture = [&]() -> std::optional<DrawnPicture> {
+        std::optional<DrawnPicture> taken;
+        watchFrames([&](const DrawnPicture& frame) { if (!taken) taken = frame; }, [&] { return taken.has_value(); });
+        return taken;
     };
     // The first page as shown: what the window holds when the page changes.
     view->update();
     gtk_widget_queue_draw(view->widget());
-    ASSERT_TRUE(nextFrame());
-    int width = 0, height = 0;
-    auto before = capture(width, height);
+    auto before = nextPicture();
+    ASSERT_TRUE(before);
 
     // Continue: the content renders the next page on a later turn; the window
     // looks at it only on its next update.
@@ -357,27 +358,30 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     auto renders = content->renderCount();
     auto button = std::dynamic_pointer_cast<UIKit::UIControl>(viewWithTitle(window, "CONTINUE"));
     ASSERT_TRUE(button && button->tap());
-    ASSERT_TRUE(runUntil([&] { return content->renderCount() > renders; }, 5));
+    ASSERT_TRUE(runUntil([&] { return content->renderCount() > renders; }));
     view->update();
     ASSERT_TRUE(view->isAnimating()) << "the page change fades";
 
-    ASSERT_TRUE(nextFrame());
-    auto start = capture(width, height);
+    auto start = nextPicture();
+    ASSERT_TRUE(start);
     double fade = SwiftUI::Animation::defaultAnimation().duration.count();
     now += gint64(fade / 2 * 1e6);
-    ASSERT_TRUE(nextFrame());
-    auto middle = capture(width, height);
+    auto middle = nextPicture();
+    ASSERT_TRUE(middle);
     now += gint64(fade * 1e6);
-    ASSERT_TRUE(runUntil([&] { return !view->isAnimating(); }, 5));
+    ASSERT_TRUE(settleUntil([&] { return !view->isAnimating(); }));
     gtk_widget_queue_draw(view->widget());
-    ASSERT_TRUE(nextFrame());
-    auto after = capture(width, height);
+    auto after = nextPicture();
+    ASSERT_TRUE(after);
+    const int width = before->width(), height = before->height();
+    ASSERT_TRUE(after->width() == width && middle->width() == width && start->width() == width);
+    ASSERT_TRUE(after->height() == height && middle->height() == height && start->height() == height);
 
     // Where the pages differ (their texts), half-way is half of each.
     std::size_t differing = 0, blended = 0, startAsBefore = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            auto old = at(before, width, x, y), fresh = at(after, width, x, y), half = at(middle, width, x, y), first = at(start, width, x, y);
+            auto old = before->at(x, y), fresh = after->at(x, y), half = middle->at(x, y), first = start->at(x, y);
             if (std::abs(old.red - fresh.red) + std::abs(old.green - fresh.green) + std::abs(old.blue - fresh.blue) < 90)
                 continue;
             ++differing;
