@@ -3,6 +3,7 @@
 // tree, surviving its web process.
 #include "Host/HostView.h"
 
+#include "AVFoundation/AVPlayerLayer.h"
 #include "AppBackend/App.h"
 #include "Onboarding/OnboardingViewController.h"
 #include "ScriptedBackendProvider.h"
@@ -324,6 +325,19 @@ std::shared_ptr<UIKit::UIView> viewWithTitle(const std::shared_ptr<UIKit::UIView
     return nullptr;
 }
 
+// Hides the views that play a video (a layer with a player layer in it): a
+// page's looping background moves on its own, frame by frame as the decoder
+// delivers them, so with it no picture of the fade could be exact.
+void hideVideos(const std::shared_ptr<UIKit::UIView>& view)
+{
+    for (const auto& sublayer : view->layer()->sublayers()) {
+        if (std::dynamic_pointer_cast<AVFoundation::AVPlayerLayer>(sublayer))
+            view->setHidden(true);
+    }
+    for (const auto& subview : view->subviews())
+        hideVideos(subview);
+}
+
 TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
 {
     webView->removeFromSuperview();
@@ -332,6 +346,7 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     AppBackend::App::configure(AppBackend::AppOptions { "quillscope", std::nullopt }, QuillTesting::ScriptedBackendProvider::make());
     auto onboarding = Quillscope::OnboardingViewController::create();
     window->setRootViewController(onboarding);
+    hideVideos(window);
     ASSERT_TRUE(settledPicture());
     // The window's animations step by this clock: "half-way" is exact.
     gint64 now = 1'000'000'000;
@@ -359,6 +374,7 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     auto button = std::dynamic_pointer_cast<UIKit::UIControl>(viewWithTitle(window, "CONTINUE"));
     ASSERT_TRUE(button && button->tap());
     ASSERT_TRUE(runUntil([&] { return content->renderCount() > renders; }));
+    hideVideos(window);
     view->update();
     ASSERT_TRUE(view->isAnimating()) << "the page change fades";
 
