@@ -202,6 +202,7 @@ TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
     auto [x, y] = videoOriginInWindow(*webView);
     std::printf("playing by itself, back in its window: %s\n", waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180).c_str());
+    std::printf("video state: %s\n", text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message, v.getAttribute('style'), JSON.stringify(v.getBoundingClientRect())].join(' '); })()").c_str());
 }
 
 TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)
