@@ -11,10 +11,12 @@
 //
 // A row of 1,000 views laid out as a screen would (StretchRow below) is built
 // and re-solved after changes of the root width, side by side. Goal: a
-// re-solve at most 0.5x the fresh build and solve. A width change with room
-// for every view meets it by far; squeezing the root below the views'
-// intrinsic widths does not yet (the dual simplex walks the row view by view
-// through zero-cost hugging slacks, each pivot over rows as long as the row).
+// re-solve at most 0.5x the fresh build and solve, also when the root is
+// squeezed below the views' intrinsic widths. That case needs both the
+// two-sided intrinsic size (with the inequality pair, the dual simplex walks
+// the row view by view through the pair's zero-cost slacks) and the
+// sparsest-column pivot rule (with the lowest symbol, each of its few
+// pivots substitutes a row as long as the row of views into most rows).
 #include "Cassowary/Solver.h"
 #include "Foundation/Codable.h"
 
@@ -104,6 +106,8 @@ Chain buildChain(int views)
 struct KiwiTimes {
     double buildSolveSeconds { 0 };
     double resolveSeconds { 0 };
+    double rowBuildSolveSeconds { 0 };
+    double rowSqueezeSeconds { 0 };
     std::string version;
     std::string failure;
 };
@@ -132,6 +136,8 @@ const KiwiTimes& kiwiTimes()
             } else {
                 result.buildSolveSeconds = json.value("build_solve_ns", 0.0) / 1e9;
                 result.resolveSeconds = json.value("resolve_ns", 0.0) / 1e9;
+                result.rowBuildSolveSeconds = json.value("row_build_solve_ns", 0.0) / 1e9;
+                result.rowSqueezeSeconds = json.value("row_squeeze_ns", 0.0) / 1e9;
                 result.version = json.value("kiwisolver", std::string());
             }
         }
@@ -154,7 +160,8 @@ void BM_ChainBuildAndSolve_Ours(benchmark::State& state)
     state.counters["bytes_per_constraint"] = double(bytes) / constraints;
 }
 
-void BM_ChainBuildAndSolve_Kiwisolver(benchmark::State& state)
+// A kiwisolver time as a manual-time row: one of KiwiTimes' seconds.
+void BM_Kiwisolver(benchmark::State& state, double KiwiTimes::*seconds, const char* label)
 {
     auto& kiwi = kiwiTimes();
     if (!kiwi.failure.empty()) {
@@ -162,8 +169,8 @@ void BM_ChainBuildAndSolve_Kiwisolver(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(kiwi.buildSolveSeconds);
-    state.SetLabel("kiwisolver " + kiwi.version + " from Python");
+        state.SetIterationTime(kiwi.*seconds);
+    state.SetLabel("kiwisolver " + kiwi.version + " from Python" + label);
 }
 
 void BM_ResolveAfterOneConstantChange_Ours(benchmark::State& state)
@@ -182,24 +189,17 @@ void BM_ResolveAfterOneConstantChange_Ours(benchmark::State& state)
     state.SetLabel("the first view's left constant; every view moves");
 }
 
-void BM_ResolveAfterOneConstantChange_Kiwisolver(benchmark::State& state)
-{
-    auto& kiwi = kiwiTimes();
-    if (!kiwi.failure.empty()) {
-        state.SkipWithError(kiwi.failure.c_str());
-        return;
-    }
-    for (auto _ : state)
-        state.SetIterationTime(kiwi.resolveSeconds);
-    state.SetLabel("kiwisolver replaces the constraint (it has no in-place constant change)");
-}
-
 // A row of views as a screen lays them out: each view after the previous one,
 // its intrinsic width held by hugging (priority 250) and compression
 // resistance (750), inside the root's bounds (required inequalities), and the
 // last one stretched to the root's right edge at priority 500, so that one
 // view grows to fill the row. Strengths are the layout engine's (the
-// priorities themselves). One change: the root's width.
+// priorities themselves), and so is the intrinsic width: one two-sided
+// constraint. The pair of inequalities it replaced (which the engine still
+// uses when hugging or resistance is required) is measured beside it. One
+// change: the root's width.
+enum class IntrinsicSize { twoSided, inequalityPair };
+
 struct StretchRow {
     std::unique_ptr<Solver> solver = std::make_unique<Solver>();
     std::vector<Variable> widths;
@@ -208,7 +208,7 @@ struct StretchRow {
 
 double stretchRootWidth(int views) { return views * 48.0 + 100; }
 
-StretchRow buildStretchRow(int views, double rootWidth)
+StretchRow buildStretchRow(int views, double rootWidth, IntrinsicSize intrinsic)
 {
     StretchRow row;
     auto add = [&](const Constraint& constraint) {
@@ -230,8 +230,12 @@ StretchRow buildStretchRow(int views, double rootWidth)
         add(left == previousRight + 8);
         add(top == rootTop + 8);
         add(height == 30);
-        add(Constraint(width <= 40, 250));
-        add(Constraint(width >= 40, 750));
+        if (intrinsic == IntrinsicSize::twoSided) {
+            add(Constraint::twoSided(width - 40, 250, 750));
+        } else {
+            add(Constraint(width <= 40, 250));
+            add(Constraint(width >= 40, 750));
+        }
         add(left >= rootLeft);
         add(left + width <= rootLeft + rootWidthVariable);
         previousRight = left + width;
@@ -242,19 +246,28 @@ StretchRow buildStretchRow(int views, double rootWidth)
     return row;
 }
 
-void BM_StretchRowBuildAndSolve_Ours(benchmark::State& state)
+const char* intrinsicLabel(IntrinsicSize intrinsic)
 {
+    return intrinsic == IntrinsicSize::twoSided ? "intrinsic width two-sided (as the layout engine): "
+                                                : "intrinsic width as an inequality pair: ";
+}
+
+void BM_StretchRowBuildAndSolve_Ours(benchmark::State& state, IntrinsicSize intrinsic)
+{
+    // Once untimed: the first build in a process also grows the heap (page
+    // faults for every new page), which would decide the row on its own.
+    benchmark::DoNotOptimize(buildStretchRow(chainLength, stretchRootWidth(chainLength), intrinsic).widths.size());
     for (auto _ : state) {
-        auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength));
+        auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength), intrinsic);
         benchmark::DoNotOptimize(row.widths.back().value());
     }
-    state.SetLabel("the system afresh, with the root width of the re-solve");
+    state.SetLabel(std::string(intrinsicLabel(intrinsic)) + "the system afresh, with the root width of the re-solve");
 }
 
 // The root width goes to each of two values by turns, one change a re-solve.
-void BM_StretchRowResolveAfterRootWidthChange_Ours(benchmark::State& state, double first, double second, const char* label)
+void BM_StretchRowResolveAfterRootWidthChange_Ours(benchmark::State& state, IntrinsicSize intrinsic, double first, double second, const char* label)
 {
-    auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength));
+    auto row = buildStretchRow(chainLength, stretchRootWidth(chainLength), intrinsic);
     int step = 0;
     for (auto _ : state) {
         double width = stretchRootWidth(chainLength) + (++step % 2 ? first : second);
@@ -265,20 +278,34 @@ void BM_StretchRowResolveAfterRootWidthChange_Ours(benchmark::State& state, doub
         row.solver->updateVariables();
         benchmark::DoNotOptimize(row.widths.back().value());
     }
-    state.SetLabel(label);
+    state.SetLabel(std::string(intrinsicLabel(intrinsic)) + label);
 }
 
-BENCHMARK(BM_StretchRowBuildAndSolve_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, wider_narrower, 37.0, -29.0,
-    "one change of the root width, with room for every view")
+constexpr const char* withRoom = "one change of the root width, with room for every view";
+constexpr const char* squeezed = "the root squeezed below the row's intrinsic width and back: compression resistance gives way";
+
+BENCHMARK_CAPTURE(BM_StretchRowBuildAndSolve_Ours, two_sided, IntrinsicSize::twoSided)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, two_sided_wider_narrower, IntrinsicSize::twoSided, 37.0, -29.0, withRoom)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, squeezed, -400.0, 0.0,
-    "the root squeezed below the row's intrinsic width and back: compression resistance gives way")
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, two_sided_squeezed, IntrinsicSize::twoSided, -400.0, 0.0, squeezed)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Kiwisolver, stretch_row_build_and_solve, &KiwiTimes::rowBuildSolveSeconds, ": the row, intrinsic width as an inequality pair")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Kiwisolver, stretch_row_squeezed, &KiwiTimes::rowSqueezeSeconds,
+    ": the row's root squeezed and back, the root width's constraint replaced")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_StretchRowBuildAndSolve_Ours, inequality_pair, IntrinsicSize::inequalityPair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, inequality_pair_wider_narrower, IntrinsicSize::inequalityPair, 37.0, -29.0, withRoom)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchRowResolveAfterRootWidthChange_Ours, inequality_pair_squeezed, IntrinsicSize::inequalityPair, -400.0, 0.0, squeezed)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainBuildAndSolve_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainBuildAndSolve_Kiwisolver)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Kiwisolver, chain_build_and_solve, &KiwiTimes::buildSolveSeconds, "")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ResolveAfterOneConstantChange_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ResolveAfterOneConstantChange_Kiwisolver)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Kiwisolver, chain_resolve_after_one_constant_change, &KiwiTimes::resolveSeconds,
+    ": replaces the constraint (it has no in-place constant change)")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -22,10 +22,22 @@ public:
     Constraint(Expression expression, Relation relation, double strength = Strength::required);
     // The same relation between the same terms at another strength: a new constraint.
     Constraint(const Constraint& other, double strength);
+    // `expression == 0` held at one strength against going above zero and at
+    // another against going below: a view's intrinsic size, held by content
+    // hugging above it and compression resistance below. The same solution
+    // as the pair `expression <= 0 (above)` and `expression >= 0 (below)`,
+    // in one row with one error variable per side and no slack: the pair's
+    // two slacks, both zero at the intrinsic size, let a re-solve walk
+    // along a row of views through them at no cost. Both strengths must be
+    // optional (below required).
+    static Constraint twoSided(Expression expression, double aboveStrength, double belowStrength);
 
     const Expression& expression() const { return m_data->expression; }
     Relation relation() const { return m_data->relation; }
     double strength() const { return m_data->strength; }
+    // The strength against the expression going below zero: strength()
+    // itself but for a two-sided constraint.
+    double belowStrength() const { return m_data->belowStrength; }
     bool isRequired() const { return m_data->strength >= Strength::required; }
 
     bool operator==(const Constraint& other) const { return m_data == other.m_data; }
@@ -37,6 +49,7 @@ private:
         Expression expression;
         Relation relation;
         double strength;
+        double belowStrength;
     };
     std::shared_ptr<Data> m_data;
 };

@@ -51,8 +51,22 @@ std::string describe(const Constraint& constraint)
     case Relation::equal: text += " == 0"; break;
     case Relation::greaterThanOrEqual: text += " >= 0"; break;
     }
-    text += constraint.isRequired() ? " (required)" : " (strength " + number(constraint.strength()) + ")";
+    if (constraint.isRequired())
+        text += " (required)";
+    else if (constraint.belowStrength() != constraint.strength())
+        text += " (strength " + number(constraint.strength()) + " above, " + number(constraint.belowStrength()) + " below)";
+    else
+        text += " (strength " + number(constraint.strength()) + ")";
     return text;
+}
+
+std::vector<double> Solver::optionalStrengths(const Constraint& constraint)
+{
+    if (constraint.isRequired())
+        return {};
+    if (constraint.belowStrength() == constraint.strength())
+        return { constraint.strength() };
+    return { constraint.strength(), constraint.belowStrength() };
 }
 
 Solver::Solver()
@@ -197,9 +211,8 @@ Row Solver::createRow(const Constraint& constraint, Tag& tag)
             tag.otherCoefficient = 1;
             row.add(tag.marker, -1);
             row.add(tag.other, 1);
-            auto& level = levelFor(strength);
-            level.add(tag.marker, 1);
-            level.add(tag.other, 1);
+            levelFor(strength).add(tag.marker, 1);
+            levelFor(constraint.belowStrength()).add(tag.other, 1);
         } else {
             // The dummy is never given a value; it marks the constraint's row.
             tag.marker = newSymbol(Kind::dummy);
@@ -343,8 +356,8 @@ SolverStatus Solver::addConstraint(const Constraint& constraint)
         insertRow(subject, std::move(row));
     }
     m_constraints.emplace(constraint.identity(), ConstraintRecord { constraint, tag });
-    if (!constraint.isRequired())
-        ++m_levelUsers[std::size_t(existingLevel(constraint.strength()) - m_levels.data())];
+    for (double strength : optionalStrengths(constraint))
+        ++m_levelUsers[std::size_t(existingLevel(strength) - m_levels.data())];
     return optimize();
 }
 
@@ -429,13 +442,12 @@ SolverStatus Solver::removeConstraint(const Constraint& constraint)
     Tag tag = it->second.tag;
     m_constraints.erase(it);
 
-    double strength = constraint.strength();
     if (m_kinds[tag.marker] == Kind::error)
-        removeMarkerEffects(tag.marker, strength);
+        removeMarkerEffects(tag.marker, constraint.strength());
     if (tag.other != invalidSymbol && m_kinds[tag.other] == Kind::error)
-        removeMarkerEffects(tag.other, strength);
+        removeMarkerEffects(tag.other, constraint.relation() == Relation::equal ? constraint.belowStrength() : constraint.strength());
     eliminateMarker(tag.marker);
-    if (!constraint.isRequired())
+    for (double strength : optionalStrengths(constraint))
         releaseLevel(strength);
     return optimize();
 }
@@ -468,39 +480,61 @@ Symbol Solver::leavingRowFor(Symbol entering)
     return leaving;
 }
 
-Symbol Solver::enteringSymbol(std::span<const Row> objective) const
+std::size_t Solver::columnLength(Symbol symbol) const
+{
+    // An estimate: the column may still hold stale entries.
+    return m_columns[symbol].size();
+}
+
+Symbol Solver::enteringSymbol(std::span<const Row> objective, PivotRule rule) const
 {
     // A symbol improves the objective when its first non-zero coefficient,
-    // strongest level first, is negative. Of those, the lowest symbol (Bland's
-    // rule, which cannot cycle).
+    // strongest level first, is negative. Of those improving the strongest
+    // level that any improves, the one held by the fewest rows (the pivot
+    // then substitutes into the fewest rows, and leaves the rows short);
+    // with the lowest-symbol rule, the lowest of all (Bland's rule, which
+    // cannot cycle).
     Symbol entering = invalidSymbol;
     for (std::size_t level = 0; level < objective.size(); ++level) {
         for (auto& cell : objective[level].cells()) {
-            if (entering != invalidSymbol && cell.symbol >= entering)
+            if (rule == PivotRule::lowestSymbol && entering != invalidSymbol && cell.symbol >= entering)
                 break;
             if (cell.coefficient >= 0 || m_kinds[cell.symbol] == Kind::dummy)
                 continue;
             bool strongerIndifferent = true;
             for (std::size_t stronger = 0; stronger < level && strongerIndifferent; ++stronger)
                 strongerIndifferent = nearZero(objective[stronger].coefficientFor(cell.symbol));
-            if (strongerIndifferent) {
+            if (!strongerIndifferent)
+                continue;
+            if (rule == PivotRule::lowestSymbol) {
                 entering = cell.symbol;
                 break;
             }
+            if (entering == invalidSymbol || columnLength(cell.symbol) < columnLength(entering))
+                entering = cell.symbol;
         }
+        if (rule == PivotRule::sparsestColumn && entering != invalidSymbol)
+            break;
     }
     return entering;
 }
 
 SolverStatus Solver::optimize(std::span<Row> objective)
 {
+    // The sparsest-column rule can cycle through degenerate pivots (ones
+    // that leave the solution where it is); after a run of them the lowest
+    // symbol rule takes over until the solution moves. Each move improves
+    // the objective, so no basis comes back and the loop ends.
+    int degenerateRun = 0;
     while (true) {
-        Symbol entering = enteringSymbol(objective);
+        auto rule = degenerateRun < degeneratePivotsBeforeBlandsRule ? PivotRule::sparsestColumn : PivotRule::lowestSymbol;
+        Symbol entering = enteringSymbol(objective, rule);
         if (entering == invalidSymbol)
             return std::nullopt;
         Symbol leaving = leavingRowFor(entering);
         if (leaving == invalidSymbol)
             return failure(SolverError::Kind::internalError, "The objective is unbounded");
+        degenerateRun = nearZero(m_rows[leaving]->constant()) ? degenerateRun + 1 : 0;
         pivot(leaving, entering);
     }
 }
@@ -539,10 +573,12 @@ void Solver::releaseLevel(double strength)
     m_levelUsers.erase(m_levelUsers.begin() + index);
 }
 
-Symbol Solver::dualEnteringSymbol(const Row& row) const
+Symbol Solver::dualEnteringSymbol(const Row& row, PivotRule rule) const
 {
     // The smallest ratio of objective coefficient to row coefficient, the
-    // ratios compared level by level (strongest first).
+    // ratios compared level by level (strongest first). Ties go to the
+    // symbol held by the fewest rows, or with the lowest-symbol rule to the
+    // lowest symbol.
     std::vector<double> best, ratio(m_levels.size());
     Symbol entering = invalidSymbol;
     for (auto& cell : row.cells()) {
@@ -550,7 +586,10 @@ Symbol Solver::dualEnteringSymbol(const Row& row) const
             continue;
         for (std::size_t level = 0; level < m_levels.size(); ++level)
             ratio[level] = m_levels[level].coefficientFor(cell.symbol) / cell.coefficient;
-        if (entering == invalidSymbol || std::lexicographical_compare(ratio.begin(), ratio.end(), best.begin(), best.end())) {
+        bool better = entering == invalidSymbol || std::lexicographical_compare(ratio.begin(), ratio.end(), best.begin(), best.end());
+        if (!better && rule == PivotRule::sparsestColumn && ratio == best)
+            better = columnLength(cell.symbol) < columnLength(entering);
+        if (better) {
             best = ratio;
             entering = cell.symbol;
         }
@@ -576,17 +615,24 @@ void Solver::findInfeasibleRows()
 
 SolverStatus Solver::dualOptimize()
 {
+    // As optimize(): a run of pivots that leave the objective where it is
+    // hands the ties to the lowest symbol until one moves it.
+    int degenerateRun = 0;
     while (!m_infeasible.empty()) {
         Symbol leaving = m_infeasible.back();
         m_infeasible.pop_back();
         auto& row = m_rows[leaving];
         if (!row || !isInfeasible(leaving, *row))
             continue;
-        Symbol entering = m_kinds[leaving] == Kind::dummy ? invalidSymbol : dualEnteringSymbol(*row);
+        auto rule = degenerateRun < degeneratePivotsBeforeBlandsRule ? PivotRule::sparsestColumn : PivotRule::lowestSymbol;
+        Symbol entering = m_kinds[leaving] == Kind::dummy ? invalidSymbol : dualEnteringSymbol(*row, rule);
         if (entering == invalidSymbol) {
             m_infeasible.clear();
             return failure(SolverError::Kind::unsatisfiableConstraint, "No feasible solution");
         }
+        bool objectiveMoves = std::any_of(m_levels.begin(), m_levels.end(),
+            [&](const Row& level) { return !nearZero(level.coefficientFor(entering)); });
+        degenerateRun = objectiveMoves ? 0 : degenerateRun + 1;
         pivot(leaving, entering);
     }
     return std::nullopt;

@@ -19,7 +19,9 @@
 //
 // Beyond the paper's tableau, the solver keeps a column index (for each
 // symbol, the rows that hold it), so substituting a symbol and choosing a
-// pivot row touch only the rows involved rather than every row. Dummy
+// pivot row touch only the rows involved rather than every row. Of the
+// symbols that may enter the basis, the simplex takes the one the fewest
+// rows hold, which keeps rows short (see PivotRule). Dummy
 // symbols (the markers of required equalities) are left out of it: they fill
 // the rows of long chains of constraints, are never pivoted on by the
 // simplex, and the rare operations that need their rows (removing or
@@ -120,6 +122,9 @@ private:
         Symbol symbol;
     };
 
+    // The objective levels an optional constraint's errors are counted at
+    // (two for a two-sided equality with different strengths).
+    static std::vector<double> optionalStrengths(const Constraint&);
     Symbol newSymbol(Kind);
     Symbol symbolFor(const Variable&);
     bool isRestricted(Symbol symbol) const { return m_kinds[symbol] != Kind::external; }
@@ -132,15 +137,23 @@ private:
     Row& levelFor(double strength);
     Row* existingLevel(double strength);
     void releaseLevel(double strength);
+    // How a simplex picks among the symbols that may enter: by the fewest
+    // rows holding them (keeps the tableau sparse: in a long row of views it
+    // turns a re-solve of thousands of pivots, each over rows as long as the
+    // row of views, into a few short ones), or the lowest symbol, which
+    // cannot cycle.
+    enum class PivotRule { sparsestColumn, lowestSymbol };
+    static constexpr int degeneratePivotsBeforeBlandsRule = 50;
+    std::size_t columnLength(Symbol) const;
     SolverStatus optimize(std::span<Row> objective);
     SolverStatus optimize() { return optimize(m_levels); }
-    Symbol enteringSymbol(std::span<const Row> objective) const;
+    Symbol enteringSymbol(std::span<const Row> objective, PivotRule) const;
     // A restricted row below zero, or a dummy's row off zero.
     bool isInfeasible(Symbol basic, const Row&) const;
     void findInfeasibleRows();
     SolverStatus dualOptimize();
     Symbol leavingRowFor(Symbol entering);
-    Symbol dualEnteringSymbol(const Row&) const;
+    Symbol dualEnteringSymbol(const Row&, PivotRule) const;
     Symbol markerLeavingRow(Symbol marker);
     void pivot(Symbol leaving, Symbol entering);
     // Takes the marker's equation out of the tableau (dropping the constraint it stands for).

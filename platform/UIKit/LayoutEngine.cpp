@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace UIKit {
 
@@ -29,6 +30,15 @@ struct Pin {
     Cassowary::Expression expression;
     Cassowary::Relation relation;
     double strength;
+    // Set for an intrinsic size: the strength against shrinking below it.
+    std::optional<double> belowStrength;
+
+    Cassowary::Constraint constraint() &&
+    {
+        if (belowStrength)
+            return Cassowary::Constraint::twoSided(std::move(expression), strength, *belowStrength);
+        return Cassowary::Constraint(std::move(expression), relation, strength);
+    }
 };
 
 // Where the view's frame origin lies in the root's coordinates, bounds
@@ -203,14 +213,25 @@ bool LayoutEngine::refreshInputs(Item& item)
         key.intrinsicHeight = size.height != UIView::noIntrinsicMetric;
         key.priorities = { state.contentHugging[0], state.compressionResistance[0], state.contentHugging[1],
             state.compressionResistance[1] };
-        if (key.intrinsicWidth) {
-            pin(item.width, size.width, Relation::lessThanOrEqual, strengthFor(state.contentHugging[0]));
-            pin(item.width, size.width, Relation::greaterThanOrEqual, strengthFor(state.compressionResistance[0]));
-        }
-        if (key.intrinsicHeight) {
-            pin(item.height, size.height, Relation::lessThanOrEqual, strengthFor(state.contentHugging[1]));
-            pin(item.height, size.height, Relation::greaterThanOrEqual, strengthFor(state.compressionResistance[1]));
-        }
+        // Hugging holds the size from growing past its content, compression
+        // resistance from shrinking below it: one two-sided constraint while
+        // both are optional (it re-solves a long row of views in a few
+        // pivots where the pair of inequalities takes thousands), else the
+        // pair, the required side an inequality.
+        auto pinIntrinsic = [&](const Cassowary::Variable& dimension, double content, UILayoutPriority hugging, UILayoutPriority resistance) {
+            double above = strengthFor(hugging), below = strengthFor(resistance);
+            if (above < Cassowary::Strength::required && below < Cassowary::Strength::required) {
+                pin(dimension, content, Relation::equal, above);
+                pins.back().belowStrength = below;
+                return;
+            }
+            pin(dimension, content, Relation::lessThanOrEqual, above);
+            pin(dimension, content, Relation::greaterThanOrEqual, below);
+        };
+        if (key.intrinsicWidth)
+            pinIntrinsic(item.width, size.width, state.contentHugging[0], state.compressionResistance[0]);
+        if (key.intrinsicHeight)
+            pinIntrinsic(item.height, size.height, state.contentHugging[1], state.compressionResistance[1]);
     } else {
         // An input: its frame, relative to its superview when that is solved too.
         auto superview = view->superview();
@@ -258,7 +279,7 @@ bool LayoutEngine::refreshInputs(Item& item)
     removeInputs(item);
     item.key = key;
     for (auto& p : pins) {
-        Cassowary::Constraint constraint(std::move(p.expression), p.relation, p.strength);
+        auto constraint = std::move(p).constraint();
         if (auto status = m_solver.addConstraint(constraint))
             Foundation::systemLog("[LayoutConstraints] Unable to simultaneously satisfy constraints: " + status->message);
         item.inputs.push_back(std::move(constraint));

@@ -399,10 +399,33 @@ TEST(CassowarySolver, RefusalsDuplicatesAndPrioritiesEndAtTheRemainingConstraint
     EXPECT_NEAR(solver.valueOf(x), 8, 1e-9);
 }
 
+namespace {
+
+// The constraint again, scaled, with its strengths (both of a two-sided one).
+Constraint scaledCopy(const Constraint& constraint, double scale)
+{
+    if (constraint.belowStrength() != constraint.strength())
+        return Constraint::twoSided(constraint.expression() * scale, constraint.strength(), constraint.belowStrength());
+    return Constraint(constraint.expression() * scale, constraint.relation(), constraint.strength());
+}
+
+// What a fresh solver is given for the constraint: a two-sided one as the
+// pair of inequalities it stands for.
+std::vector<Constraint> asPlainConstraints(const Constraint& constraint)
+{
+    if (constraint.belowStrength() == constraint.strength())
+        return { Constraint(constraint, constraint.strength()) };
+    return { Constraint(constraint.expression(), Relation::lessThanOrEqual, constraint.strength()),
+        Constraint(constraint.expression(), Relation::greaterThanOrEqual, constraint.belowStrength()) };
+}
+
+} // namespace
+
 // Random systems changed step by step (constraints added, some refused,
 // duplicated, removed, constants changed) must after every step be where a
-// fresh solver given the constraints left ends. Every variable has its own
-// weakest wish, so the optimum is unique.
+// fresh solver given the constraints left ends, two-sided ones given to it as
+// their pairs of inequalities. Every variable has its own weakest wish, so
+// the optimum is unique.
 TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
 {
     std::mt19937 random(7);
@@ -426,6 +449,8 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
             Expression expression = uniform(0, 2) == 0 ? Expression(a) : a - b;
             double c = uniform(-30, 30);
             auto relation = std::array { Relation::equal, Relation::lessThanOrEqual, Relation::greaterThanOrEqual }[std::size_t(uniform(0, 2))];
+            if (uniform(0, 4) == 0)
+                return Constraint::twoSided(expression - c, strengths[uniform(0, 5)], strengths[uniform(0, 5)]);
             double strength = uniform(0, 1) == 0 ? Strength::required : strengths[uniform(0, 5)];
             return Constraint(expression - c, relation, strength);
         };
@@ -440,7 +465,7 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
             } else if (action < 7 && constraints.size() > std::size_t(count)) {
                 // A duplicate (or a multiple) of a constraint already there.
                 auto& original = constraints[std::size_t(uniform(count, int(constraints.size()) - 1))];
-                Constraint copy(original.expression() * double(uniform(1, 2)), original.relation(), original.strength());
+                auto copy = scaledCopy(original, double(uniform(1, 2)));
                 if (incremental.addConstraint(copy))
                     ++refusals;
                 else
@@ -459,8 +484,10 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
                 }
             }
             Solver fresh;
-            for (auto& constraint : constraints)
-                ASSERT_FALSE(fresh.addConstraint(Constraint(constraint, constraint.strength()))) << describe(constraint);
+            for (auto& constraint : constraints) {
+                for (auto& plain : asPlainConstraints(constraint))
+                    ASSERT_FALSE(fresh.addConstraint(plain)) << describe(plain);
+            }
             for (int i = 0; i < count; ++i)
                 ASSERT_NEAR(incremental.valueOf(x[std::size_t(i)]), fresh.valueOf(x[std::size_t(i)]), 1e-6) << "step " << step << ", x" << i;
             ++checks;

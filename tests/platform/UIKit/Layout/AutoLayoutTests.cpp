@@ -263,6 +263,63 @@ TEST_F(AutoLayoutTest, IntrinsicContentSizeHugsAndResistsAtItsPriorities)
     EXPECT_EQ(label->frame(), CGRect::make(0, 0, 60, 20));
 }
 
+// A label 80 wide asked for another width by a constraint: hugging holds it
+// from growing and compression resistance from shrinking, each giving way
+// only to a higher priority, and holding outright when required.
+TEST_F(AutoLayoutTest, HuggingAndCompressionResistanceGiveWayOnlyToHigherPriorities)
+{
+    using Axis = UILayoutConstraintAxis;
+    struct Case {
+        const char* name;
+        UILayoutPriority hugging, resistance;
+        double askedWidth;
+        UILayoutPriority askedPriority;
+        double expectedWidth;
+    };
+    const Case cases[] = {
+        { "hugging gives way to a higher priority", 250, 750, 200, 500, 200 },
+        { "hugging holds against a lower one", 750, 750, 200, 500, 80 },
+        { "resistance holds against a lower one", 250, 750, 20, 500, 80 },
+        { "resistance gives way to a higher priority", 250, 250, 20, 500, 20 },
+        { "required hugging holds against 999", 1000, 750, 200, 999, 80 },
+        { "required resistance holds against 999", 250, 1000, 20, 999, 80 },
+        { "both required hold against 999 either way", 1000, 1000, 20, 999, 80 },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+        auto label = SizedView::create({ 80, 30 });
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        label->setContentHuggingPriority(testCase.hugging, Axis::horizontal);
+        label->setContentCompressionResistancePriority(testCase.resistance, Axis::horizontal);
+        container->addSubview(label);
+        auto width = label->widthAnchor().constraintEqualToConstant(testCase.askedWidth);
+        width->setPriority(testCase.askedPriority);
+        NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
+            label->topAnchor().constraintEqualTo(container->topAnchor()), width });
+        container->layoutIfNeeded();
+        EXPECT_EQ(label->frame(), CGRect::make(0, 0, testCase.expectedWidth, 30));
+    }
+
+    // A priority changed between passes takes effect at the next one.
+    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
+    auto label = SizedView::create({ 80, 30 });
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(label);
+    auto width = label->widthAnchor().constraintEqualToConstant(200);
+    width->setPriority(500);
+    NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
+        label->topAnchor().constraintEqualTo(container->topAnchor()), width });
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 200);
+    label->setContentHuggingPriority(UILayoutPriorityRequired, Axis::horizontal);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 80);
+    label->setContentHuggingPriority(251, Axis::horizontal);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 200);
+}
+
 TEST_F(AutoLayoutTest, AutoresizingMasksShareASuperviewsChangeAmongFlexibleParts)
 {
     using M = UIViewAutoresizing;
