@@ -136,6 +136,13 @@ public:
         return object;
     }
     bool expired() const { return m_static.expired(); }
+    // Whether this refers to that very object, alive: one made later at a
+    // dead object's address is another object (its ownership differs).
+    bool refersTo(const AnyObject& object) const
+    {
+        return object && m_mostDerived == object.m_mostDerived && !m_static.owner_before(object.m_static)
+            && !object.m_static.owner_before(m_static) && !expired();
+    }
     // Whether this ever referred to an object (it may have gone since).
     bool wasSet() const { return m_staticType != nullptr; }
     const void* identity() const { return m_mostDerived; }

@@ -55,14 +55,19 @@ std::optional<UIControl::Event> UIControl::eventNamed(std::string_view name)
     return std::nullopt;
 }
 
+bool UIControl::TargetAction::isFor(const AnyObject& object) const
+{
+    // A nil target stands for the responder chain; an object only for itself.
+    return object ? target.refersTo(object) : !hasTarget;
+}
+
 void UIControl::addTarget(const AnyObject& target, Selector action, Event events)
 {
     requireMainThread("UIControl.addTarget");
     QS_CHECK(!action.isEmpty(), "UIControl.addTarget without an action");
     // The same target, action and events are kept once, as on the platform.
     for (auto& pair : m_targetActions) {
-        if (pair.hasTarget == bool(target) && pair.target.identity() == target.identity() && pair.action == action
-            && pair.events == events && (!pair.hasTarget || pair.target.lock()))
+        if (pair.isFor(target) && pair.action == action && pair.events == events)
             return;
     }
     m_targetActions.push_back({ WeakObject(target), bool(target), std::move(action), events });
@@ -72,7 +77,7 @@ void UIControl::removeTarget(const AnyObject& target, std::optional<Selector> ac
 {
     requireMainThread("UIControl.removeTarget");
     std::erase_if(m_targetActions, [&](const TargetAction& pair) {
-        if (target && pair.target.identity() != target.identity())
+        if (target && !pair.isFor(target))
             return false;
         if (action && pair.action != *action)
             return false;
@@ -84,7 +89,7 @@ std::vector<Selector> UIControl::actions(const AnyObject& target, Event event) c
 {
     std::vector<Selector> result;
     for (auto& pair : m_targetActions) {
-        if (pair.target.identity() == target.identity() && pair.hasTarget == bool(target) && pair.events == event)
+        if (pair.isFor(target) && pair.events == event)
             result.push_back(pair.action);
     }
     return result;

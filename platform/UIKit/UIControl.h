@@ -110,6 +110,7 @@ private:
         bool hasTarget { false };
         Selector action;
         Event events;
+        bool isFor(const AnyObject& target) const;
     };
     std::vector<TargetAction> m_targetActions;
     bool m_enabled { true };

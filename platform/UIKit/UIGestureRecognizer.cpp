@@ -23,7 +23,7 @@ void UIGestureRecognizer::addTarget(const AnyObject& target, Selector action)
     requireMainThread("UIGestureRecognizer.addTarget");
     QS_CHECK(bool(target) && !action.isEmpty(), "UIGestureRecognizer.addTarget needs a target and an action");
     for (auto& pair : m_targets) {
-        if (pair.target.identity() == target.identity() && pair.action == action && pair.target.lock())
+        if (pair.target.refersTo(target) && pair.action == action)
             return;
     }
     m_targets.push_back({ WeakObject(target), std::move(action) });
@@ -33,7 +33,7 @@ void UIGestureRecognizer::removeTarget(const AnyObject& target, std::optional<Se
 {
     requireMainThread("UIGestureRecognizer.removeTarget");
     std::erase_if(m_targets, [&](const TargetAction& pair) {
-        return (!target || pair.target.identity() == target.identity()) && (!action || pair.action == *action);
+        return (!target || pair.target.refersTo(target)) && (!action || pair.action == *action);
     });
 }
 

@@ -15,6 +15,11 @@ namespace {
 class ActionScreen : public UIViewController {
 public:
     static std::shared_ptr<ActionScreen> make() { return std::shared_ptr<ActionScreen>(new ActionScreen); }
+    // Made in the given storage, so that a later screen can take a dead one's address.
+    static std::shared_ptr<ActionScreen> makeIn(void* storage)
+    {
+        return std::shared_ptr<ActionScreen>(new (storage) ActionScreen, [](ActionScreen* screen) { screen->~ActionScreen(); });
+    }
     std::vector<std::string> received;
     void pipPressed(std::shared_ptr<UIButton> sender) { received.push_back(sender ? "pip:button" : "pip:?"); }
     void backPressed() { received.push_back("back"); }
@@ -74,6 +79,22 @@ TEST_F(ControlTest, TargetsAreWeakAndNilTargetsGoUpTheResponderChain)
     screen->view()->addSubview(chained);
     chained->tap();
     EXPECT_EQ(screen->received, (std::vector<std::string> { "back" }));
+}
+
+TEST_F(ControlTest, ANewObjectAtADeadTargetsAddressIsNotTakenForIt)
+{
+    alignas(ActionScreen) std::byte storage[sizeof(ActionScreen)];
+    auto button = UIButton::create();
+    button->addTarget(ActionScreen::makeIn(storage), Selector("backPressed"), UIControl::Event::touchUpInside);
+
+    auto successor = ActionScreen::makeIn(storage);
+    ASSERT_EQ(AnyObject(successor).identity(), static_cast<const void*>(storage));
+    EXPECT_TRUE(button->actions(successor, UIControl::Event::touchUpInside).empty());
+    button->addTarget(successor, Selector("pipPressed:"), UIControl::Event::touchUpInside);
+    EXPECT_EQ(button->actions(successor, UIControl::Event::touchUpInside), (std::vector<Selector> { Selector("pipPressed:") }));
+    button->tap();
+    EXPECT_EQ(successor->received, (std::vector<std::string> { "pip:button" }));
+    successor.reset();
 }
 
 TEST_F(ControlTest, ButtonValuesPerStateFallBackToNormal)
