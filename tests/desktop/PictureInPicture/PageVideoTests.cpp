@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,17 +89,28 @@ protected:
     std::string waitForMovingPicture(GtkWindow* window, int x, int y, int width, int height, double seconds = 60)
     {
         auto id = xWindow(window);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
+        auto drawnFrames = [&] { return clock ? gdk_frame_clock_get_frame_counter(clock) : 0; };
         QuillTesting::MovingPicture picture;
-        // A read blocks this loop, which is also the web view's: between
-        // reads the loop runs a while, so that the page can draw.
+        // A read blocks this loop, which is also the web view's and GTK's:
+        // after a read the loop runs until GTK has drawn the window again,
+        // and 0.4 s at least, before the next read. (A read on a loaded
+        // machine takes a second; with the pause counted from its start,
+        // the loop turned once between reads, GTK drew nothing in a minute
+        // and the picture stood still while the video played on.)
+        std::optional<gint64> drawnAtRead;
+        gint64 drawnAtStart = drawnFrames();
         auto next = std::chrono::steady_clock::now();
         bool moving = runUntil([&] {
-            if (std::chrono::steady_clock::now() < next)
+            if (std::chrono::steady_clock::now() < next || (drawnAtRead && drawnFrames() == *drawnAtRead))
                 return false;
+            drawnAtRead = drawnFrames();
+            bool seen = picture.seen(QuillTesting::WindowPixels::read(id, x, y, width, height));
             next = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-            return picture.seen(QuillTesting::WindowPixels::read(id, x, y, width, height));
+            return seen;
         }, seconds);
-        EXPECT_TRUE(moving) << "no moving picture in the window: " << picture.describe();
+        EXPECT_TRUE(moving) << "no moving picture in the window: " << picture.describe() << "; GTK drew the window "
+                            << drawnFrames() - drawnAtStart << " times meanwhile";
         return picture.describe();
     }
 
