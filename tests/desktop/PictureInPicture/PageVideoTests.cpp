@@ -71,6 +71,17 @@ protected:
         return std::to_string(gdk_x11_surface_get_xid(surface));
     }
 
+    // Waits until the page's video has played on `by` seconds from `from`,
+    // or has come round to its start again (the clip loops: on a loaded
+    // machine a test can outlast its two minutes).
+    bool playsOn(WebKit::WKWebView& webView, double from, double by)
+    {
+        return runUntil([&] {
+            double now = number(webView, "document.querySelector('video').currentTime");
+            return now > from + by || (now >= 0 && now < from - 1);
+        });
+    }
+
     // Where the page's video is in the X window of its web view.
     std::pair<int, int> videoOriginInWindow(WebKit::WKWebView& webView)
     {
@@ -161,7 +172,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     // No reload: the page's state is still there, and playback goes on.
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double first = number(*webView, "document.querySelector('video').currentTime");
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }))
+    ASSERT_TRUE(playsOn(*webView, first, 0.5))
         << text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message].join(' '); })()");
 
     // A second request for the same page changes nothing.
@@ -183,7 +194,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     auto back = waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180);
     std::printf("page video back in its window: %s\n", back.c_str());
     double later = number(*webView, "document.querySelector('video').currentTime");
-    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }));
+    EXPECT_TRUE(playsOn(*webView, later, 0.3));
 
     // Back to the app does the same and brings the app forward.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
