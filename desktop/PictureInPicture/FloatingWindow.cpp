@@ -375,7 +375,9 @@ void FloatingWindow::resizeTo(int width)
             width = std::min({ width, geometry.width, int(geometry.height * m_aspect) });
         }
     }
-    gtk_window_set_default_size(m_window, width, heightFor(width, m_aspect));
+    m_askedSize = { width, heightFor(width, m_aspect) };
+    m_askAgain = 3;
+    gtk_window_set_default_size(m_window, m_askedSize->first, m_askedSize->second);
 }
 
 int FloatingWindow::pixelWidth() const
@@ -390,6 +392,19 @@ int FloatingWindow::pixelHeight() const
 
 void FloatingWindow::layoutChanged(int width, int height)
 {
+    if (m_askedSize) {
+        if (*m_askedSize == std::pair { width, height }) {
+            m_askedSize.reset();
+        } else if (m_askAgain > 0) {
+            // A size from before the request (on a loaded machine, the X
+            // server's answer to the size the window opened with, as the
+            // picture's shape arrives) has become GTK's remembered size and
+            // would stay: ask again, a few times, so as not to fight a
+            // window manager that keeps its own size.
+            --m_askAgain;
+            gtk_window_set_default_size(m_window, m_askedSize->first, m_askedSize->second);
+        }
+    }
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
     // A larger window than the frame was decoded for: decode it again, when
     // the picture has more pixels to give. (A frame already at its full size

@@ -134,6 +134,10 @@ private:
     bool m_announceShown { false };
     int m_gripStartWidth { 0 };
     std::pair<double, double> m_gripStartOrigin; // the grip's place in the window when the drag began
+    // The size resizeTo asked for, until a layout brings it, and how many
+    // times more to ask when a layout brings another.
+    std::optional<std::pair<int, int>> m_askedSize;
+    int m_askAgain { 0 };
     // Where the window's bottom-right corner is to stay (root points, X11).
     std::optional<std::pair<int, int>> m_bottomRight;
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -70,6 +71,17 @@ protected:
         return std::to_string(gdk_x11_surface_get_xid(surface));
     }
 
+    // Waits until the page's video has played on `by` seconds from `from`,
+    // or has come round to its start again (the clip loops: on a loaded
+    // machine a test can outlast its two minutes).
+    bool playsOn(WebKit::WKWebView& webView, double from, double by)
+    {
+        return runUntil([&] {
+            double now = number(webView, "document.querySelector('video').currentTime");
+            return now > from + by || (now >= 0 && now < from - 1);
+        });
+    }
+
     // Where the page's video is in the X window of its web view.
     std::pair<int, int> videoOriginInWindow(WebKit::WKWebView& webView)
     {
@@ -88,17 +100,28 @@ protected:
     std::string waitForMovingPicture(GtkWindow* window, int x, int y, int width, int height, double seconds = 60)
     {
         auto id = xWindow(window);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
+        auto drawnFrames = [&] { return clock ? gdk_frame_clock_get_frame_counter(clock) : 0; };
         QuillTesting::MovingPicture picture;
-        // A read blocks this loop, which is also the web view's: between
-        // reads the loop runs a while, so that the page can draw.
+        // A read blocks this loop, which is also the web view's and GTK's:
+        // after a read the loop runs until GTK has drawn the window again,
+        // and 0.4 s at least, before the next read. (A read on a loaded
+        // machine takes a second; with the pause counted from its start,
+        // the loop turned once between reads, GTK drew nothing in a minute
+        // and the picture stood still while the video played on.)
+        std::optional<gint64> drawnAtRead;
+        gint64 drawnAtStart = drawnFrames();
         auto next = std::chrono::steady_clock::now();
         bool moving = runUntil([&] {
-            if (std::chrono::steady_clock::now() < next)
+            if (std::chrono::steady_clock::now() < next || (drawnAtRead && drawnFrames() == *drawnAtRead))
                 return false;
+            drawnAtRead = drawnFrames();
+            bool seen = picture.seen(QuillTesting::WindowPixels::read(id, x, y, width, height));
             next = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-            return picture.seen(QuillTesting::WindowPixels::read(id, x, y, width, height));
+            return seen;
         }, seconds);
-        EXPECT_TRUE(moving) << "no moving picture in the window: " << picture.describe();
+        EXPECT_TRUE(moving) << "no moving picture in the window: " << picture.describe() << "; GTK drew the window "
+                            << drawnFrames() - drawnAtStart << " times meanwhile";
         return picture.describe();
     }
 
@@ -149,7 +172,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     // No reload: the page's state is still there, and playback goes on.
     EXPECT_EQ(text(*webView, "window.pageState"), "set before");
     double first = number(*webView, "document.querySelector('video').currentTime");
-    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > first + 0.5; }))
+    ASSERT_TRUE(playsOn(*webView, first, 0.5))
         << text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message].join(' '); })()");
 
     // A second request for the same page changes nothing.
@@ -171,7 +194,7 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     auto back = waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180);
     std::printf("page video back in its window: %s\n", back.c_str());
     double later = number(*webView, "document.querySelector('video').currentTime");
-    EXPECT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > later + 0.3; }));
+    EXPECT_TRUE(playsOn(*webView, later, 0.3));
 
     // Back to the app does the same and brings the app forward.
     webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");

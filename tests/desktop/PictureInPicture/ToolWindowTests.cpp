@@ -282,3 +282,26 @@ TEST_F(ToolWindowTest, AWindowLeftByAControllerThatWentAwayIsNoLaterControllersA
     ASSERT_TRUE(runUntil([&] { return !second->isPictureInPictureActive(); }));
     EXPECT_TRUE(host->windows().empty());
 }
+
+// The first frame of a 10:3 clock arrives as the window opens at 16:9. On
+// a loaded machine GTK hears of the size the window opened with after the
+// window asked for the clock's shape, and keeps that size as the window's
+// own: the window asks for its shape again.
+TEST_F(ToolWindowTest, TheShapeAskedForHoldsAgainstASizeFromBeforeIt)
+{
+    struct : Desktop::FloatingWindow::Client {
+        void floatingWindowDidShow(Desktop::FloatingWindow&) override { }
+        void floatingWindowDidHide(Desktop::FloatingWindow&) override { }
+        void floatingWindowBackToApp(Desktop::FloatingWindow&) override { }
+        void floatingWindowClose(Desktop::FloatingWindow&) override { }
+    } client;
+    Desktop::FloatingWindow floating(client, 16.0 / 9.0);
+    floating.present();
+    GtkWidget* widget = GTK_WIDGET(floating.window());
+    ASSERT_TRUE(runUntil([&] { return floating.isShown() && gtk_widget_get_height(widget) == 180; }));
+
+    floating.setAspect(10.0 / 3.0);
+    gtk_window_set_default_size(floating.window(), 320, 180); // the size from before, as GTK keeps it
+    EXPECT_TRUE(runUntil([&] { return gtk_widget_get_width(widget) == 320 && gtk_widget_get_height(widget) == 96; }))
+        << gtk_widget_get_width(widget) << " x " << gtk_widget_get_height(widget);
+}

@@ -284,14 +284,14 @@ TEST_F(PictureInPictureE2ETest, TheClockToolFloatsAboveAndClosesWithThePointer)
     auto console = app->consoleLines().size();
     ASSERT_EQ((*app->request(R"({"cmd":"tap","id":"pipButton"})"))["ok"], Value(true));
 
+    // The window takes the clock's 10:3 (it opens at 16:9 when the clock has no frame yet).
     Value::Array windows;
     ASSERT_TRUE(runAppUntil(*app, [&] {
         windows = pipWindows(*app);
-        return windows.size() == 1 && field(windows[0], "framesShown").asInteger().value_or(0) >= 3;
-    })) << app->standardError();
+        return windows.size() == 1 && field(windows[0], "framesShown").asInteger().value_or(0) >= 3
+            && field(windows[0], "width") == Value(320) && field(windows[0], "height") == Value(96);
+    })) << Foundation::JSONSerialization::string(Value(windows)).value() << "\n" << app->standardError();
     EXPECT_EQ(field(windows[0], "hostsWebView"), Value(false));
-    EXPECT_EQ(field(windows[0], "width"), Value(320));
-    EXPECT_EQ(field(windows[0], "height"), Value(96)); // the clock's 10:3
     std::string floating = windowNamed(*app, "Picture in Picture");
     ASSERT_FALSE(floating.empty());
     EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
