@@ -445,7 +445,7 @@ SolverStatus Solver::removeConstraint(const Constraint& constraint)
     if (m_kinds[tag.marker] == Kind::error)
         removeMarkerEffects(tag.marker, constraint.strength());
     if (tag.other != invalidSymbol && m_kinds[tag.other] == Kind::error)
-        removeMarkerEffects(tag.other, constraint.relation() == Relation::equal ? constraint.belowStrength() : constraint.strength());
+        removeMarkerEffects(tag.other, constraint.belowStrength()); // an inequality's is its strength
     eliminateMarker(tag.marker);
     for (double strength : optionalStrengths(constraint))
         releaseLevel(strength);

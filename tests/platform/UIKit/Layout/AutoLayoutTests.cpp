@@ -269,6 +269,23 @@ TEST_F(AutoLayoutTest, IntrinsicContentSizeHugsAndResistsAtItsPriorities)
 TEST_F(AutoLayoutTest, HuggingAndCompressionResistanceGiveWayOnlyToHigherPriorities)
 {
     using Axis = UILayoutConstraintAxis;
+    // A label 80 x 30 at the container's top left, asked for another width.
+    struct AskedLabel {
+        std::shared_ptr<UIView> container = UIView::create(CGRect::make(0, 0, 300, 200));
+        std::shared_ptr<SizedView> label = SizedView::create({ 80, 30 });
+        AskedLabel(UILayoutPriority hugging, UILayoutPriority resistance, double width, UILayoutPriority priority)
+        {
+            label->setTranslatesAutoresizingMaskIntoConstraints(false);
+            label->setContentHuggingPriority(hugging, Axis::horizontal);
+            label->setContentCompressionResistancePriority(resistance, Axis::horizontal);
+            container->addSubview(label);
+            auto asked = label->widthAnchor().constraintEqualToConstant(width);
+            asked->setPriority(priority);
+            NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
+                label->topAnchor().constraintEqualTo(container->topAnchor()), asked });
+            container->layoutIfNeeded();
+        }
+    };
     struct Case {
         const char* name;
         UILayoutPriority hugging, resistance;
@@ -287,37 +304,19 @@ TEST_F(AutoLayoutTest, HuggingAndCompressionResistanceGiveWayOnlyToHigherPriorit
     };
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto container = UIView::create(CGRect::make(0, 0, 300, 200));
-        auto label = SizedView::create({ 80, 30 });
-        label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        label->setContentHuggingPriority(testCase.hugging, Axis::horizontal);
-        label->setContentCompressionResistancePriority(testCase.resistance, Axis::horizontal);
-        container->addSubview(label);
-        auto width = label->widthAnchor().constraintEqualToConstant(testCase.askedWidth);
-        width->setPriority(testCase.askedPriority);
-        NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
-            label->topAnchor().constraintEqualTo(container->topAnchor()), width });
-        container->layoutIfNeeded();
-        EXPECT_EQ(label->frame(), CGRect::make(0, 0, testCase.expectedWidth, 30));
+        AskedLabel asked(testCase.hugging, testCase.resistance, testCase.askedWidth, testCase.askedPriority);
+        EXPECT_EQ(asked.label->frame(), CGRect::make(0, 0, testCase.expectedWidth, 30));
     }
 
     // A priority changed between passes takes effect at the next one.
-    auto container = UIView::create(CGRect::make(0, 0, 300, 200));
-    auto label = SizedView::create({ 80, 30 });
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    container->addSubview(label);
-    auto width = label->widthAnchor().constraintEqualToConstant(200);
-    width->setPriority(500);
-    NSLayoutConstraint::activate({ label->leftAnchor().constraintEqualTo(container->leftAnchor()),
-        label->topAnchor().constraintEqualTo(container->topAnchor()), width });
-    container->layoutIfNeeded();
-    EXPECT_EQ(label->frame().size.width, 200);
-    label->setContentHuggingPriority(UILayoutPriorityRequired, Axis::horizontal);
-    container->layoutIfNeeded();
-    EXPECT_EQ(label->frame().size.width, 80);
-    label->setContentHuggingPriority(251, Axis::horizontal);
-    container->layoutIfNeeded();
-    EXPECT_EQ(label->frame().size.width, 200);
+    AskedLabel asked(UILayoutPriorityDefaultLow, UILayoutPriorityDefaultHigh, 200, 500);
+    EXPECT_EQ(asked.label->frame().size.width, 200);
+    asked.label->setContentHuggingPriority(UILayoutPriorityRequired, Axis::horizontal);
+    asked.container->layoutIfNeeded();
+    EXPECT_EQ(asked.label->frame().size.width, 80);
+    asked.label->setContentHuggingPriority(251, Axis::horizontal);
+    asked.container->layoutIfNeeded();
+    EXPECT_EQ(asked.label->frame().size.width, 200);
 }
 
 TEST_F(AutoLayoutTest, AutoresizingMasksShareASuperviewsChangeAmongFlexibleParts)
