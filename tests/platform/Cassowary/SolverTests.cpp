@@ -496,7 +496,7 @@ TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     auto pick = [&](const auto& values) { return values[std::size_t(uniform(0, int(std::size(values)) - 1))]; };
     const double strengths[] = { Strength::strong, Strength::medium, Strength::weak, 999, 750, 700, 500, 250 };
-    const double coefficients[] = { 1, 1, 0.5, 1.5, 2, 3, 6 };
+    const double coefficients[] = { 1, 1, 0.5, 1.5, 2, 3, 6 }; // 1 the most often, as in layouts
     enum Step { addOne, addTwoSided, addCopy, removeOne, setOptionalConstant, setRequiredConstant, addEdit, suggest, removeEdit, stepKinds };
     const char* stepNames[] = { "add", "add two-sided", "add a copy", "remove", "set an optional constant",
         "set a required constant", "add an edit variable", "suggest a value", "remove an edit variable" };
