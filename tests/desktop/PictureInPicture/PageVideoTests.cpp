@@ -205,12 +205,14 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
 }
 
-// A muted video that plays by itself: moving the web view takes it out of
-// the viewport and back, which WebKit's player of such a video may not come
-// back from.
+// A muted video that plays by itself, inline as a page's video is by
+// default: shown alone it becomes a block of its own and back, which the
+// page reports as leaving the viewport and coming back, and moving the web
+// view does the same; WebKit's player of such a video may not come back from
+// either.
 TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
 {
-    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px;display:block'></video>");
+    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px'></video>");
     auto webView = makeWebView(false);
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
     ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > 0.5; }, 20));
