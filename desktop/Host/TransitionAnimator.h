@@ -11,7 +11,8 @@
 //    moves a third of the way left;
 //  - pop: the old picture sliding out to the right, uncovering the new one.
 // While any animation runs, a tick callback asks for a frame on every tick
-// of the frame clock; once all are done, no more frames are asked for.
+// of the frame clock; once all are done it asks for one more, the frame
+// without them, and then no more.
 //
 // Main thread only (GTK's).
 #pragma once
