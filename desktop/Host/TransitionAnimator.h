@@ -38,7 +38,8 @@ public:
 
     // Starts animating `area` (points) from the picture `before` over `seconds`.
     void start(Kind, UIKit::CGRect area, GRefPtr<GdkTexture> before, double seconds);
-    bool isRunning() const { return !m_animations.empty(); }
+    // Until the frame after the last animation has been asked for.
+    bool isRunning() const { return !m_animations.empty() || m_tick; }
     // Areas where pictures move: live child widgets there are not drawn until it ends.
     std::vector<UIKit::CGRect> movingAreas() const;
 

@@ -105,6 +105,20 @@ protected:
         g_signal_handler_disconnect(clock, handler);
     }
 
+    // Loads a page of one green into the web view and waits until the
+    // window shows it at (x, y); the window's picture then.
+    std::optional<DrawnPicture> showGreenPage(int x, int y)
+    {
+        site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
+            "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
+        if (!loadAndWait(*webView, site.url("/green")))
+            return std::nullopt;
+        std::optional<DrawnPicture> pixels;
+        auto shown = [&] { return pixels && pixels->at(x, y) == Pixel { 0, 255, 0 }; };
+        settleUntil([&] { return (pixels = settledPicture()) && shown(); });
+        return shown() ? pixels : std::nullopt;
+    }
+
     const CGRect webFrame = CGRect::make(40, 120, 300, 400);
     std::shared_ptr<UIKit::UIWindow> window;
     std::shared_ptr<WebKit::WKWebView> webView;
@@ -420,8 +434,6 @@ TEST_F(HostViewWindowTest, APageThatDrewBeforeAPopEndedShowsAndTakesClicksAfterI
 {
     // The page has drawn long before the screen over it goes: nothing in it
     // changes after the pop, so only the window's own last frame can show it.
-    site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
-        "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
     webView->removeFromSuperview();
     label->removeFromSuperview();
     auto first = UIKit::UIViewController::create();
@@ -429,13 +441,13 @@ TEST_F(HostViewWindowTest, APageThatDrewBeforeAPopEndedShowsAndTakesClicksAfterI
     first->view()->addSubview(webView);
     auto navigation = UIKit::UINavigationController::create(first);
     window->setRootViewController(navigation);
-    ASSERT_TRUE(loadAndWait(*webView, site.url("/green")));
+    window->layoutIfNeeded();
     const Pixel green { 0, 255, 0 };
     GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
     auto frame = webView->convertRectTo(webView->bounds(), nullptr);
     int insideX = int(frame.midX()), insideY = int(frame.midY());
-    std::optional<DrawnPicture> pixels;
-    ASSERT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(insideX, insideY) == green; })) << "the page never showed";
+    auto pixels = showGreenPage(insideX, insideY);
+    ASSERT_TRUE(pixels) << "the page never showed";
 
     for (int round = 0; round < 3; ++round) {
         auto second = UIKit::UIViewController::create();
@@ -454,12 +466,9 @@ TEST_F(HostViewWindowTest, APageThatDrewBeforeAPopEndedShowsAndTakesClicksAfterI
 
 TEST_F(HostViewWindowTest, ViewsAboveAPageAreDrawnOverItAndTakeItsInputWhileThere)
 {
-    site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
-        "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
-    ASSERT_TRUE(loadAndWait(*webView, site.url("/green")));
     const Pixel green { 0, 255, 0 }, blue { 0, 0, 255 };
-    std::optional<DrawnPicture> pixels;
-    ASSERT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(190, 320) == green; })) << "the page never showed";
+    auto pixels = showGreenPage(190, 320);
+    ASSERT_TRUE(pixels) << "the page never showed";
     GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
     gtk_widget_grab_focus(page);
     ASSERT_TRUE(settleUntil([&] { return gtk_widget_has_focus(page); }));

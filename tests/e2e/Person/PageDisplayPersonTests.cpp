@@ -83,6 +83,19 @@ protected:
         EXPECT_GT(page.shareNear(dark, 8), 0.9) << step << ": the alert never went (mean gray " << page.meanGray() << ")";
     }
 
+    // Opens the dark page, taps one of the browser's buttons and waits for
+    // the alert it raises: its box, or nothing when none showed.
+    std::optional<ScreenPicture::Box> raiseAlertOverTheDarkPage(Place button)
+    {
+        serveClickablePage("/dark", "Dark", "#223");
+        launchToTheHomeScreen();
+        openTyped("video.test/dark");
+        auto page = waitForPage(dark);
+        EXPECT_GT(page.shareNear(dark, 8), 0.9) << "the page never showed";
+        x->click(button.x, button.y);
+        return waitForAlertBox();
+    }
+
     // The first favourite's tile on home: the middle of what is drawn in the grid.
     std::optional<Place> firstFavoriteTile()
     {
@@ -129,14 +142,7 @@ TEST_F(PageDisplayPersonTest, EveryPageOpenedAfterGoingHomeShowsAndTakesClicks)
 
 TEST_F(PageDisplayPersonTest, TheBookmarkPromptShowsOverThePageTakesTheTypedNameAndItsTileOpensThePage)
 {
-    serveClickablePage("/dark", "Dark", "#223");
-    launchToTheHomeScreen();
-    openTyped("video.test/dark");
-    auto page = waitForPage(dark);
-    ASSERT_GT(page.shareNear(dark, 8), 0.9) << "the page never showed";
-
-    x->click(Places::browserBookmark.x, Places::browserBookmark.y);
-    auto box = waitForAlertBox();
+    auto box = raiseAlertOverTheDarkPage(Places::browserBookmark);
     ASSERT_TRUE(box) << "no \"Bookmark Name\" prompt over the page";
     const int middle = (box->left + box->right) / 2;
     // A click on the prompt's title, where the page underneath could draw
@@ -172,14 +178,7 @@ TEST_F(PageDisplayPersonTest, TheBookmarkPromptShowsOverThePageTakesTheTypedName
 
 TEST_F(PageDisplayPersonTest, VideoNotFoundShowsOverAPageWithoutVideoAndAClickOnOkDismissesIt)
 {
-    serveClickablePage("/dark", "Dark", "#223");
-    launchToTheHomeScreen();
-    openTyped("video.test/dark");
-    auto page = waitForPage(dark);
-    ASSERT_GT(page.shareNear(dark, 8), 0.9) << "the page never showed";
-
-    x->click(Places::browserPip.x, Places::browserPip.y);
-    auto box = waitForAlertBox();
+    auto box = raiseAlertOverTheDarkPage(Places::browserPip);
     ASSERT_TRUE(box) << "no \"Video not found\" alert over the page";
     const int middle = (box->left + box->right) / 2;
     // The message is the alert's, not the page's.
@@ -190,7 +189,7 @@ TEST_F(PageDisplayPersonTest, VideoNotFoundShowsOverAPageWithoutVideoAndAClickOn
 
     // The page takes clicks again.
     x->click(Places::windowWidth / 2, 600);
-    page = waitForPage(clicked);
+    auto page = waitForPage(clicked);
     EXPECT_GT(page.shareNear(clicked, 8), 0.9) << "the page took no click after the alert went";
 }
 
