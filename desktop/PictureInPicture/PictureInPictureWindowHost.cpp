@@ -84,8 +84,13 @@ private:
     {
         if (m_host.m_backToApp)
             m_host.m_backToApp();
+        // A window outliving its controller (its screen was left while the
+        // picture floated) has no one to restore: it just goes, as its close
+        // control makes it go.
         if (auto controller = m_controller.lock())
             controller->hostRequestRestore();
+        else
+            m_window.close();
     }
 
     void floatingWindowClose(FloatingWindow&) override

@@ -15,8 +15,8 @@
 // PiP is supported on the desktop; it becomes possible for a controller one
 // turn after it is made when a display is open, and a start without a display
 // fails. One window per controller; a window whose controller has gone is
-// closed when the next one starts. Main thread only; the host holds its
-// controllers weakly.
+// closed when the next one starts, or by either of its controls. Main thread
+// only; the host holds its controllers weakly.
 #pragma once
 
 #include "AVKit/AVPictureInPictureController.h"
