@@ -23,9 +23,14 @@ protected:
     bool toolsScreenShown()
     {
         auto tile = x->read(timerTile.x - 40, timerTile.y - 60, 80, 80);
+        return !tile.empty() && tile.shareWhere(orange) > 0.3 && tabBarShown();
+    }
+    // The tab bar, with the PiP Tools tab selected (its blue icon).
+    bool tabBarShown()
+    {
         auto tab = x->read(Places::pipToolsTab.x - 20, 798, 40, 32);
         auto selected = [](Color c) { return c.blue > 200 && c.red < 80 && c.green < 160; };
-        return !tile.empty() && tile.shareWhere(orange) > 0.3 && tab.shareWhere(selected) > 0.05;
+        return tab.shareWhere(selected) > 0.05;
     }
 
     std::optional<XSession::TopLevel> floatingWindow() { return windowTitled("Picture in Picture"); }
@@ -41,12 +46,15 @@ TEST_F(PipToolWindowPersonTest, BackToTheAppClosesTheTimersWindowAfterItsScreenW
     x->click(Places::pipToolsTab.x, Places::pipToolsTab.y);
     ASSERT_TRUE(waitUntil([&] { return toolsScreenShown(); })) << "the PiP Tools screen never showed";
     x->click(timerTile.x, timerTile.y);
-    // The button is in place once the screen's push (from the right) has
-    // ended: its left end, left of its title, all in its colour. It takes
-    // taps from then on.
-    auto button = waitForPicture(24, startStopButton.y - 20, 40, 40,
-        [](const ScreenPicture& picture) { return picture.shareWhere(blue) > 0.95; });
-    ASSERT_GT(button.shareWhere(blue), 0.95) << "the timer's PiP screen never showed its start button";
+    // The button takes taps once the screen's push (from the right) has
+    // ended: its left end, left of its title, all in its colour, and the
+    // tab bar gone (the screen hides it when the push settles).
+    ScreenPicture button;
+    ASSERT_TRUE(waitUntil([&] {
+        button = x->read(24, startStopButton.y - 20, 40, 40);
+        return button.shareWhere(blue) > 0.95 && !tabBarShown();
+    })) << "the timer's PiP screen never settled with its start button (its share in the button's colour: "
+        << button.shareWhere(blue) << ")";
 
     x->click(startStopButton.x, startStopButton.y);
     std::optional<XSession::TopLevel> window;
