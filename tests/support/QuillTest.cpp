@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <unistd.h>
 
 namespace QuillTesting {
@@ -51,6 +52,43 @@ void ConsoleCapture::clear()
     std::lock_guard lock(m_state->mutex);
     m_state->lines.clear();
     m_state->systemLog.clear();
+}
+
+namespace {
+
+std::map<std::string, std::string> currentEnvironment()
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto equals = text.find('=');
+        if (equals != std::string_view::npos && equals > 0)
+            variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return variables;
+}
+
+} // namespace
+
+EnvironmentSnapshot::EnvironmentSnapshot()
+    : m_variables(currentEnvironment())
+{
+}
+
+EnvironmentSnapshot::~EnvironmentSnapshot()
+{
+    // Only what changed is written: other threads still running (a GStreamer
+    // or WebKit thread) may read the environment, and an unchanged variable's
+    // text then stays where it is.
+    for (auto& [name, value] : currentEnvironment()) {
+        if (!m_variables.contains(name))
+            ::unsetenv(name.c_str());
+    }
+    for (auto& [name, value] : m_variables) {
+        const char* now = std::getenv(name.c_str());
+        if (!now || value != now)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
 }
 
 TemporaryDirectory::TemporaryDirectory()
