@@ -44,4 +44,38 @@ Foundation::Data oneBitPNG(std::size_t width, std::size_t height, PNGInterlace i
     return out;
 }
 
+Foundation::Data colourPNG(std::size_t width, std::size_t height, const std::function<PNGPixel(std::size_t x, std::size_t y)>& pixel,
+    PNGInterlace interlace)
+{
+    Foundation::Data out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QS_CHECK(png && info, "libpng could not start a PNG");
+    if (setjmp(png_jmpbuf(png)))
+        Foundation::fatalError("libpng failed to write a PNG");
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+        interlace == PNGInterlace::adam7 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width * 4);
+    // Each pass takes the whole row and keeps its own pixels of it.
+    int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::size_t y = 0; y < height; ++y) {
+            for (std::size_t x = 0; x < width; ++x) {
+                auto p = pixel(x, y);
+                row[x * 4] = p.r;
+                row[x * 4 + 1] = p.g;
+                row[x * 4 + 2] = p.b;
+                row[x * 4 + 3] = p.a;
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 } // namespace QuillTesting
