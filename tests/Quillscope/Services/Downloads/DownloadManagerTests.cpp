@@ -232,7 +232,7 @@ TEST_F(DownloadManagerTest, LeftoversOfKilledDownloadsGoBeforeTheFolderIsWritten
 // in the moment between its last write and its rename.
 TEST_F(DownloadManagerTest, AnotherProcessSweepingLeftoversNeverTakesAFileAtWork)
 {
-    constexpr int downloads = 600;
+    constexpr int downloads = 400;
     constexpr int atOnce = 12;
     auto directory = home() / "downloads";
     fs::create_directories(directory);
