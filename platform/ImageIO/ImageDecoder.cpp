@@ -148,6 +148,16 @@ bool readPNGInfoAsBGRA(png_structp png, png_infop info, bool& opaque)
     return true;
 }
 
+// One premultiplied pixel from the sums of a block of `count` pixels: blue,
+// green and red each weighted by its alpha, then alpha.
+template<typename Sum>
+void writeBlockAverage(std::uint8_t* out, const Sum* sum, std::uint64_t count)
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
+    out[3] = std::uint8_t((sum[3] + count / 2) / count);
+}
+
 // Sums each block of factor x factor pixels (colour weighted by alpha) and
 // writes one premultiplied pixel per block into the target.
 struct BlockAverager {
@@ -171,10 +181,7 @@ struct BlockAverager {
         auto* out = target->mutableData() + (y / factor) * target->bytesPerRow();
         for (std::size_t x = 0; x < target->width(); ++x, out += 4) {
             std::uint64_t* sum = sums + x * 4;
-            std::uint64_t count = std::min(factor, width - x * factor) * rows;
-            for (int c = 0; c < 3; ++c)
-                out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
-            out[3] = std::uint8_t((sum[3] + count / 2) / count);
+            writeBlockAverage(out, sum, std::min(factor, width - x * factor) * rows);
             sum[0] = sum[1] = sum[2] = sum[3] = 0;
         }
     }
@@ -220,19 +227,15 @@ struct InterlacedBlockAverager {
         }
     }
 
-    // Each block's average, premultiplied, as BlockAverager writes it.
+    // Each block's average, as BlockAverager writes it.
     void finish()
     {
         for (std::size_t by = 0; by < target->height(); ++by) {
             auto* out = target->mutableData() + by * target->bytesPerRow();
             const std::uint32_t* sum = sums + by * target->width() * 4;
             std::size_t rows = std::min(factor, height - by * factor);
-            for (std::size_t bx = 0; bx < target->width(); ++bx, out += 4, sum += 4) {
-                std::uint64_t count = std::min(factor, width - bx * factor) * rows;
-                for (int c = 0; c < 3; ++c)
-                    out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
-                out[3] = std::uint8_t((sum[3] + count / 2) / count);
-            }
+            for (std::size_t bx = 0; bx < target->width(); ++bx, out += 4, sum += 4)
+                writeBlockAverage(out, sum, std::min(factor, width - bx * factor) * rows);
         }
     }
 };
