@@ -108,6 +108,10 @@ QuillTest::QuillTest(Foundation::ClockKind clock)
 {
     Foundation::RunLoop::setUpMain(clock);
     setenv("QUILLSCOPE_HOME", m_home.path().c_str(), 1);
+    // Left pointing at this test's (removed) home afterwards, even by a test
+    // that unsets it: what still writes when the process ends (a write queued
+    // for the end) must never reach the user's own folders.
+    m_environment.restoreAs("QUILLSCOPE_HOME", m_home.path().string());
 }
 
 QuillTest::~QuillTest() = default;

@@ -5,7 +5,8 @@
 // lines the code printed. Advance time with `advance(1.5)`; nothing sleeps.
 // The process's environment is put back as the test found it, so that a test
 // may point TMPDIR or HOME into its own home without leaving the next test of
-// the same process a folder that is gone.
+// the same process a folder that is gone; only QUILLSCOPE_HOME is left at the
+// test's own (removed) home, never at the user's folders.
 #pragma once
 
 #include "Foundation/RunLoop.h"
@@ -40,6 +41,9 @@ public:
     ~EnvironmentSnapshot();
     EnvironmentSnapshot(const EnvironmentSnapshot&) = delete;
     EnvironmentSnapshot& operator=(const EnvironmentSnapshot&) = delete;
+
+    // Sets the variable back to this value instead of the one it had.
+    void restoreAs(const std::string& name, const std::string& value) { m_variables[name] = value; }
 
 private:
     std::map<std::string, std::string> m_variables;

@@ -97,6 +97,8 @@ public:
         ::setenv("HOME", (home() / "user").c_str(), 1);
         ::unsetenv("QUILLSCOPE_TEST_KEPT");
         ::setenv("QUILLSCOPE_TEST_ADDED", "1", 1);
+        ::setenv("QUILLSCOPE_TEST_HOME", home().c_str(), 1);
+        ::unsetenv("QUILLSCOPE_HOME");
     }
 };
 
@@ -109,14 +111,16 @@ TEST(QuillTestEnvironment, ATestThatChangesTheEnvironmentLeavesItAsItFoundIt)
     ::setenv("QUILLSCOPE_TEST_KEPT", "kept", 1);
     auto tmpdir = value("TMPDIR");
     auto userHome = value("HOME");
-    auto quillscopeHome = value("QUILLSCOPE_HOME");
+    std::string lastHome;
     for (int test = 0; test < 3; ++test) {
         ChangesTheEnvironment probe;
         probe.TestBody();
+        lastHome = value("QUILLSCOPE_TEST_HOME").value_or("");
     }
     EXPECT_EQ(value("TMPDIR"), tmpdir);
     EXPECT_EQ(value("HOME"), userHome);
-    EXPECT_EQ(value("QUILLSCOPE_HOME"), quillscopeHome);
+    // Never left unset or pointing at the user's own folders.
+    EXPECT_EQ(value("QUILLSCOPE_HOME"), lastHome);
     EXPECT_EQ(value("QUILLSCOPE_TEST_KEPT"), "kept");
     EXPECT_EQ(value("QUILLSCOPE_TEST_ADDED"), std::nullopt);
     ::unsetenv("QUILLSCOPE_TEST_KEPT");
