@@ -1,7 +1,5 @@
 #include "Services/LogRedaction.h"
 
-#include "Foundation/PercentEncoding.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -24,6 +22,28 @@ bool isAddressCharacter(char c)
     return byte > 0x20 && byte < 0x7F && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
 }
 
+// Every "%XX" escape decoded, whatever bytes result: a name or value that is
+// not valid UTF-8 once decoded still has its secret found.
+std::string percentDecodedBytes(std::string_view text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            result += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 // Addresses inside addresses (a "next=" or "redirect_uri=" value, an archive's
 // path) are redacted in turn, this many deep; deeper ones are hidden whole, so
 // that no line can run the stack down.
@@ -40,9 +60,8 @@ std::optional<std::string> redactedNestedAddress(std::string_view value, int dep
 {
     if (value.find("://") != std::string_view::npos)
         return depth < MostNestedAddresses ? redactedText(value, depth + 1) : std::string(RedactedText);
-    auto decoded = Foundation::removingPercentEncoding(value);
-    if (decoded && decoded->find("://") != std::string::npos
-        && (depth >= MostNestedAddresses || redactedText(*decoded, depth + 1) != *decoded))
+    auto decoded = percentDecodedBytes(value);
+    if (decoded.find("://") != std::string::npos && (depth >= MostNestedAddresses || redactedText(decoded, depth + 1) != decoded))
         return RedactedText;
     return std::nullopt;
 }
@@ -60,7 +79,7 @@ std::string redactedItems(std::string_view items, int depth)
         auto name = item.substr(0, equals);
         if (equals == std::string_view::npos) {
             result += item;
-        } else if (isSecretName(Foundation::removingPercentEncoding(name).value_or(std::string(name)))) {
+        } else if (isSecretName(percentDecodedBytes(name))) {
             result += std::string(name) + "=" + RedactedText;
         } else {
             auto value = item.substr(equals + 1);

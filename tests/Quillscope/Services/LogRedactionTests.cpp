@@ -46,6 +46,9 @@ TEST(LogRedactionTest, AddressesInTextLoseUserInfoAndSecretValues)
              { "https://h/login?next=https%3A%2F%2Fann%3Apw%40h2.example%2F&v=3", "https://h/login?next=<redacted>&v=3" },
              { "https://h/login?next=https%3A%2F%2Fh2.example%2Fa&v=3", "https://h/login?next=https%3A%2F%2Fh2.example%2Fa&v=3" },
              { "https://h/go?u=https%3A%2F%2Fh2%2F%3Fjwt%3Dey.J&v=3", "https://h/go?u=<redacted>&v=3" },
+             // Escapes that do not decode to UTF-8 hide nothing.
+             { "https://h/go?u=https%3A%2F%2Fann%3Apw%40h2%2F%FF&v=3", "https://h/go?u=<redacted>&v=3" },
+             { "https://h/go?to%6Ben%FF=abc&v=3", "https://h/go?to%6Ben%FF=<redacted>&v=3" },
              { "https://archive.example/web/2020/https://ann:pw@h2.example/p", "https://archive.example/web/2020/https://<redacted>@h2.example/p" },
              { "https://h/#redirect=https://u:p@h2/", "https://h/#redirect=https://<redacted>@h2/" },
              // Names that carry secrets in signed storage addresses and logins.
