@@ -5,10 +5,12 @@
 // the SHA-256 of its bytes and the pixel size it is decoded for, so new bytes
 // or a larger tile give a new entry and nothing is ever taken for another
 // favourite's icon. decode() reads the bytes on a background queue, at most
-// at the asked size (scaled JPEG decode, PNGs reduced row by row) and only
-// when the file's header gives no more than maximumSourcePixelCount pixels;
-// past that, or when the bytes are no image, the icon is undecodable and is
-// remembered as such (the bytes stay where they are stored). The answer
+// at the asked size (scaled JPEG decode, PNGs reduced row by row, interlaced
+// ones too) and never into more than maximumPixelCount pixels (a large icon
+// for a large tile is reduced a step further), and only when the file's
+// header gives no more than maximumSourcePixelCount pixels; past that, or
+// when the bytes are no image, the icon is undecodable and is remembered as
+// such (the bytes stay where they are stored). The answer
 // comes on the main queue, to every request made for it meanwhile. The cache
 // keeps the most recently used icons, up to capacity.
 //
@@ -36,7 +38,9 @@ public:
     // 4096 x 4096: a site's icon is rarely more than 512 pixels a side; a
     // PNG this large still reads in a few tens of milliseconds row by row.
     static constexpr std::size_t maximumSourcePixelCount = 4096 * 4096;
-    // What a decoded icon may hold (and an interlaced PNG, read whole, may be).
+    // What a decoded icon may hold: a JPEG's scaled decode, a PNG's reduced
+    // bitmap and an interlaced PNG's running sums (16 bytes a pixel) stay
+    // within a few times this many pixels' worth of memory.
     static constexpr std::size_t maximumPixelCount = 1024 * 1024;
     static constexpr std::size_t capacity = 256;
 

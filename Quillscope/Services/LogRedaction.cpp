@@ -1,10 +1,9 @@
 #include "Services/LogRedaction.h"
 
-#include "Foundation/PercentEncoding.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace Quillscope {
 
@@ -23,30 +22,102 @@ bool isAddressCharacter(char c)
     return byte > 0x20 && byte < 0x7F && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
 }
 
-// "name=value&name=value" with the values of secret names hidden.
-std::string redactedItems(std::string_view items)
+// Every "%XX" escape decoded, whatever bytes result: a name or value that is
+// not valid UTF-8 once decoded still has its secret found.
+std::string percentDecodedBytes(std::string_view text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            result += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// Addresses inside addresses (a "next=" or "redirect_uri=" value, an archive's
+// path) are redacted in turn, this many deep; deeper ones are hidden whole, so
+// that no line can run the stack down.
+constexpr int MostNestedAddresses = 8;
+
+std::string redactedText(std::string_view text, int depth);
+
+// A value that may be an address itself (a "next=" or "redirect_uri=" value, an
+// archive's path), as it stands or percent-encoded ("next=https%3A%2F%2Fann%3Apw%40h"):
+// one that is, redacted where it stands as text, and hidden whole where it is
+// encoded (re-encoding the redacted text would make it no easier to read than
+// the name alone). Absent when the value holds no address.
+std::optional<std::string> redactedNestedAddress(std::string_view value, int depth)
+{
+    if (value.find("://") != std::string_view::npos)
+        return depth < MostNestedAddresses ? redactedText(value, depth + 1) : std::string(RedactedText);
+    auto decoded = percentDecodedBytes(value);
+    if (decoded.find("://") != std::string::npos && (depth >= MostNestedAddresses || redactedText(decoded, depth + 1) != decoded))
+        return RedactedText;
+    return std::nullopt;
+}
+
+// "name=value&name=value" with the values of secret names hidden. Items may be
+// separated by ";" too, as older forms and some servers write them.
+std::string redactedItems(std::string_view items, int depth)
 {
     std::string result;
     std::size_t start = 0;
     while (start <= items.size()) {
-        auto end = std::min(items.find('&', start), items.size());
+        auto end = std::min(items.find_first_of("&;", start), items.size());
         auto item = items.substr(start, end - start);
         auto equals = item.find('=');
         auto name = item.substr(0, equals);
-        if (equals != std::string_view::npos && isSecretName(Foundation::removingPercentEncoding(name).value_or(std::string(name))))
-            result += std::string(name) + "=" + RedactedText;
-        else
+        if (equals == std::string_view::npos) {
             result += item;
+        } else if (isSecretName(percentDecodedBytes(name))) {
+            result += std::string(name) + "=" + RedactedText;
+        } else {
+            auto value = item.substr(equals + 1);
+            result += std::string(name) + "=" + redactedNestedAddress(value, depth).value_or(std::string(value));
+        }
         if (end == items.size())
             break;
-        result += '&';
+        result += items[end];
+        start = end + 1;
+    }
+    return result;
+}
+
+// A path: an address inside it is redacted, and the parameters a segment may
+// carry after ";" (";jsessionid=...") are items like the query's.
+std::string redactedPath(std::string_view path, int depth)
+{
+    if (auto nested = redactedNestedAddress(path, depth))
+        return *nested;
+    std::string result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = std::min(path.find('/', start), path.size());
+        auto segment = path.substr(start, end - start);
+        auto parameters = segment.find(';');
+        result += segment.substr(0, parameters);
+        if (parameters != std::string_view::npos)
+            result += ";" + redactedItems(segment.substr(parameters + 1), depth);
+        if (end == path.size())
+            break;
+        result += '/';
         start = end + 1;
     }
     return result;
 }
 
 // One address (from its scheme to its end) with its secrets hidden.
-std::string redactedAddress(std::string_view address)
+std::string redactedAddress(std::string_view address, int depth)
 {
     auto separator = address.find("://");
     std::string result(address.substr(0, separator + 3));
@@ -62,27 +133,17 @@ std::string redactedAddress(std::string_view address)
     auto fragment = rest.find('#');
     if (query != std::string_view::npos && fragment != std::string_view::npos && query > fragment)
         query = std::string_view::npos;
-    result += rest.substr(0, std::min(query, fragment));
+    result += redactedPath(rest.substr(0, std::min(query, fragment)), depth);
     if (query != std::string_view::npos) {
         auto queryEnd = fragment == std::string_view::npos ? rest.size() : fragment;
-        result += "?" + redactedItems(rest.substr(query + 1, queryEnd - query - 1));
+        result += "?" + redactedItems(rest.substr(query + 1, queryEnd - query - 1), depth);
     }
     if (fragment != std::string_view::npos)
-        result += "#" + redactedItems(rest.substr(fragment + 1));
+        result += "#" + redactedItems(rest.substr(fragment + 1), depth);
     return result;
 }
 
-} // namespace
-
-bool isSecretName(std::string_view name)
-{
-    std::string lowered(name);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static constexpr std::array<std::string_view, 6> words { "auth", "cookie", "key", "token", "secret", "password" };
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return lowered.find(word) != std::string::npos; });
-}
-
-std::string redactedText(std::string_view text)
+std::string redactedText(std::string_view text, int depth)
 {
     std::string result;
     std::size_t copied = 0;
@@ -99,12 +160,32 @@ std::string redactedText(std::string_view text)
         while (end > separator + 3 && std::string_view(",;.)'").find(text[end - 1]) != std::string_view::npos)
             --end;
         result += text.substr(copied, start - copied);
-        result += redactedAddress(text.substr(start, end - start));
+        result += redactedAddress(text.substr(start, end - start), depth);
         copied = end;
         separator = std::max(separator, end > 3 ? end - 3 : 0);
     }
     result += text.substr(copied);
     return result;
+}
+
+} // namespace
+
+bool isSecretName(std::string_view name)
+{
+    std::string lowered(name);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    // Matched anywhere in the name, so "pass" also covers "password", "passwd" and
+    // "passphrase", "signature" "X-Amz-Signature" and "oauth_signature". A
+    // harmless name that holds one ("compass") loses its value in the log too:
+    // a line that shows less is the cheaper mistake.
+    static constexpr std::array<std::string_view, 12> words { "auth", "cookie", "key", "token", "secret", "pass", "pwd",
+                                                              "session", "sessid", "jwt", "signature", "credential" };
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return lowered.find(word) != std::string::npos; });
+}
+
+std::string redactedText(std::string_view text)
+{
+    return redactedText(text, 0);
 }
 
 } // namespace Quillscope

@@ -21,7 +21,8 @@ std::shared_ptr<UIKit::UIViewController> makeTabBarViewController()
     // The class is reached by the name its nib carries, like any nib-made controller.
     auto controller = UIKit::ClassRegistry::shared().instantiate("TabBarViewController").as<UIKit::UIViewController>();
     if (!controller) {
-        // Until the tab bar is part of the app, the screen before it stays.
+        // Only a program that registers no tab bar class (a test of one
+        // screen) gets here: the screen it shows stays, rather than a blank window.
         Foundation::systemLog("Quillscope: no TabBarViewController class; the current screen stays");
         return nullptr;
     }

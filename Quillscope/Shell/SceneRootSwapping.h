@@ -24,8 +24,9 @@ public:
 std::shared_ptr<SceneRootSwapping> currentSceneRootSwapping();
 
 // A new tab bar controller made from its nib "TabBarViewController" in the
-// main bundle, as routing and the end of onboarding install it; none (and a
-// system-log line) while no TabBarViewController class is registered.
+// main bundle, as routing and the end of onboarding install it. The app
+// registers the class at start; a program that leaves it out (a test of one
+// screen) gets none and a system-log line, and its screen stays.
 std::shared_ptr<UIKit::UIViewController> makeTabBarViewController();
 
 } // namespace Quillscope

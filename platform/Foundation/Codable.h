@@ -7,8 +7,10 @@
 // under its own name; a member that is not optional must be there, an
 // optional one may be missing or null (both decode as empty).
 //
-// An empty optional is left out of its object when encoded (the key is not
-// written, as encodeIfPresent does); inside a list, or alone, it is null.
+// An empty optional member is left out of its struct's object when encoded
+// (the key is not written, as the synthesised encodeIfPresent does); anywhere
+// else (a dictionary's value, a list's element, alone) it is null, as the
+// platform's encoder writes an absent value it is handed: {"a":null,"b":1}.
 //
 // Numbers are read strictly, as the platform's decoder reads them: an integer
 // member takes only a JSON number that is a whole number within its type's
@@ -30,14 +32,21 @@
 
 namespace Foundation {
 
-// The value an empty optional encodes to: JSONEncoder leaves it out of
-// objects and writes null anywhere else.
-inline nlohmann::json absentOptional()
+// A member of a FOUNDATION_CODABLE type: written always unless it is an empty
+// optional, required when read unless it is optional.
+template<typename T>
+void encodeMember(nlohmann::json& object, const char* key, const T& member)
 {
-    return nlohmann::json(nlohmann::json::value_t::discarded);
+    object[key] = member;
 }
 
-// A member of a FOUNDATION_CODABLE type: required unless it is optional.
+template<typename T>
+void encodeMember(nlohmann::json& object, const char* key, const std::optional<T>& member)
+{
+    if (member)
+        object[key] = *member;
+}
+
 template<typename T>
 void decodeMember(const nlohmann::json& object, const char* key, T& member)
 {
@@ -133,7 +142,7 @@ struct adl_serializer<std::optional<T>> {
         if (value)
             target = *value;
         else
-            target = Foundation::absentOptional();
+            target = nullptr;
     }
     static void from_json(const json& source, std::optional<T>& value)
     {
@@ -153,6 +162,7 @@ struct adl_serializer<Number, std::enable_if_t<std::is_arithmetic_v<Number> && !
 
 } // namespace nlohmann
 
+#define FOUNDATION_CODABLE_ENCODE_MEMBER(member) Foundation::encodeMember(nlohmann_json_j, #member, nlohmann_json_t.member);
 #define FOUNDATION_CODABLE_DECODE_MEMBER(member) Foundation::decodeMember(nlohmann_json_j, #member, nlohmann_json_t.member);
 
 // to_json and from_json for a struct's members (see above). A type only ever
@@ -161,7 +171,7 @@ struct adl_serializer<Number, std::enable_if_t<std::is_arithmetic_v<Number> && !
     [[maybe_unused]] inline void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t)                 \
     {                                                                                                                  \
         nlohmann_json_j = nlohmann::json::object();                                                                    \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                                       \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(FOUNDATION_CODABLE_ENCODE_MEMBER, __VA_ARGS__))                       \
     }                                                                                                                  \
     [[maybe_unused]] inline void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t)               \
     {                                                                                                                  \

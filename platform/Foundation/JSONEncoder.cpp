@@ -20,29 +20,6 @@ const nlohmann::json* nonFiniteNumber(const nlohmann::json& tree)
     return nullptr;
 }
 
-// Empty optionals (see Codable.h) are left out of objects and are null
-// anywhere else.
-void dropAbsentOptionals(nlohmann::json& tree)
-{
-    if (tree.is_discarded()) {
-        tree = nullptr;
-        return;
-    }
-    if (tree.is_object()) {
-        for (auto member = tree.begin(); member != tree.end();) {
-            if (member->is_discarded()) {
-                member = tree.erase(member);
-            } else {
-                dropAbsentOptionals(*member);
-                ++member;
-            }
-        }
-    } else if (tree.is_array()) {
-        for (auto& element : tree)
-            dropAbsentOptionals(element);
-    }
-}
-
 } // namespace
 
 Error JSONEncoder::invalidValue(const std::string& reason)
@@ -55,7 +32,6 @@ Error JSONEncoder::invalidValue(const std::string& reason)
 
 Result<Data> JSONEncoder::encodeTree(nlohmann::json tree)
 {
-    dropAbsentOptionals(tree);
     if (auto* number = nonFiniteNumber(tree))
         return invalidValue("Unable to encode " + std::to_string(number->get<double>()) + " directly in JSON.");
     std::string text;

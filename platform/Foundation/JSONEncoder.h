@@ -7,7 +7,9 @@
 // Like the platform's encoder, encoding fails with an error (domain
 // NSCocoaErrorDomain, code 4866) for what JSON cannot hold: a non-finite
 // number, a text that is not valid UTF-8. An empty optional member is left
-// out of its object (see Codable.h). No exception leaves the encoder.
+// out of its struct's object, while an empty optional anywhere else (a
+// dictionary's value, a list's element) is null (see Codable.h). No
+// exception leaves the encoder.
 // Any thread; an encoder keeps no state between calls.
 #pragma once
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,16 @@ bool readPNGInfoAsBGRA(png_structp png, png_infop info, bool& opaque)
     return true;
 }
 
+// One premultiplied pixel from the sums of a block of `count` pixels: blue,
+// green and red each weighted by its alpha, then alpha.
+template<typename Sum>
+void writeBlockAverage(std::uint8_t* out, const Sum* sum, std::uint64_t count)
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
+    out[3] = std::uint8_t((sum[3] + count / 2) / count);
+}
+
 // Sums each block of factor x factor pixels (colour weighted by alpha) and
 // writes one premultiplied pixel per block into the target.
 struct BlockAverager {
@@ -170,10 +181,7 @@ struct BlockAverager {
         auto* out = target->mutableData() + (y / factor) * target->bytesPerRow();
         for (std::size_t x = 0; x < target->width(); ++x, out += 4) {
             std::uint64_t* sum = sums + x * 4;
-            std::uint64_t count = std::min(factor, width - x * factor) * rows;
-            for (int c = 0; c < 3; ++c)
-                out[c] = std::uint8_t((sum[c] + 255 * count / 2) / (255 * count));
-            out[3] = std::uint8_t((sum[3] + count / 2) / count);
+            writeBlockAverage(out, sum, std::min(factor, width - x * factor) * rows);
             sum[0] = sum[1] = sum[2] = sum[3] = 0;
         }
     }
@@ -190,10 +198,70 @@ bool readPNGRowsInto(png_structp png, std::uint8_t* row, BlockAverager& averager
     return true;
 }
 
-// A non-interlaced PNG reduced by a whole factor as it is read: memory holds
-// one row of the file and the reduced bitmap.
+// The same for an interlaced file, whose pixels come in seven passes, each a
+// small picture of every few pixels in both directions (Adam7). A pixel of any
+// block may come in any pass, so a running sum is kept for every pixel of the
+// reduced bitmap (16 bytes a pixel), and each pass's rows are read into one
+// row of the file's width.
+struct InterlacedBlockAverager {
+    std::size_t width, height, factor;
+    std::uint32_t* sums; // 4 per target pixel: blue, green, red (times alpha), alpha
+    CoreGraphics::CGImage* target;
+
+    // Above this a block's sums of colour times alpha could pass 32 bits.
+    static constexpr std::size_t largestFactor = 257;
+
+    void add(const std::uint8_t* row, int pass, std::size_t passRow)
+    {
+        std::size_t y = PNG_ROW_FROM_PASS_ROW(passRow, pass);
+        std::uint32_t* blockRow = sums + (y / factor) * target->width() * 4;
+        std::size_t columns = PNG_PASS_COLS(width, pass);
+        for (std::size_t i = 0; i < columns; ++i, row += 4) {
+            std::size_t x = PNG_COL_FROM_PASS_COL(i, pass);
+            std::uint32_t* sum = blockRow + (x / factor) * 4;
+            std::uint32_t alpha = row[3];
+            sum[0] += std::uint32_t(row[0]) * alpha;
+            sum[1] += std::uint32_t(row[1]) * alpha;
+            sum[2] += std::uint32_t(row[2]) * alpha;
+            sum[3] += alpha;
+        }
+    }
+
+    // Each block's average, as BlockAverager writes it.
+    void finish()
+    {
+        for (std::size_t by = 0; by < target->height(); ++by) {
+            auto* out = target->mutableData() + by * target->bytesPerRow();
+            const std::uint32_t* sum = sums + by * target->width() * 4;
+            std::size_t rows = std::min(factor, height - by * factor);
+            for (std::size_t bx = 0; bx < target->width(); ++bx, out += 4, sum += 4)
+                writeBlockAverage(out, sum, std::min(factor, width - bx * factor) * rows);
+        }
+    }
+};
+
+bool readPNGPassesInto(png_structp png, std::uint8_t* row, InterlacedBlockAverager& averager)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < 7; ++pass) {
+        // libpng skips the passes that hold no pixel of a small picture.
+        std::size_t rows = PNG_PASS_ROWS(averager.height, pass);
+        if (rows == 0 || PNG_PASS_COLS(averager.width, pass) == 0)
+            continue;
+        for (std::size_t y = 0; y < rows; ++y) {
+            png_read_row(png, row, nullptr);
+            averager.add(row, pass, y);
+        }
+    }
+    return true;
+}
+
+// A PNG reduced by a whole factor as it is read: memory holds one row of the
+// file and the reduced bitmap, and for an interlaced file the reduced
+// bitmap's running sums.
 Foundation::Result<DecodedImage> decodePNGReduced(const std::uint8_t* bytes, std::size_t size, std::size_t width,
-    std::size_t height, std::size_t factor)
+    std::size_t height, std::size_t factor, bool interlaced)
 {
     PNGSource source { bytes, size, 0, {} };
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, failPNG, ignorePNGWarning);
@@ -218,23 +286,42 @@ Foundation::Result<DecodedImage> decodePNGReduced(const std::uint8_t* bytes, std
     if (!target)
         return makeError(DecodeError::outOfMemory, "no memory for the bitmap");
     std::vector<std::uint8_t> row(width * 4);
-    std::vector<std::uint64_t> sums(target->width() * 4);
-    BlockAverager averager { width, height, factor, sums.data(), target.get() };
-    if (!readPNGRowsInto(png, row.data(), averager))
-        return makeError(DecodeError::corrupt, "PNG data: " + source.message);
+    if (interlaced) {
+        std::vector<std::uint32_t> sums(target->width() * target->height() * 4);
+        InterlacedBlockAverager averager { width, height, factor, sums.data(), target.get() };
+        if (!readPNGPassesInto(png, row.data(), averager))
+            return makeError(DecodeError::corrupt, "PNG data: " + source.message);
+        averager.finish();
+    } else {
+        std::vector<std::uint64_t> sums(target->width() * 4);
+        BlockAverager averager { width, height, factor, sums.data(), target.get() };
+        if (!readPNGRowsInto(png, row.data(), averager))
+            return makeError(DecodeError::corrupt, "PNG data: " + source.message);
+    }
     target->markDirty();
     return DecodedImage { std::move(target), ImageFormat::PNG, exifOrientationFromPNG(bytes, size) };
 }
 
-// The whole factor by which a picture of width x height may be reduced and
-// still cover the size asked for; 1 when it may not.
+// The whole factor by which a picture of width x height shown small is
+// reduced: the largest that still covers the size asked for, or, when that
+// leaves more pixels than the cap, the smallest that fits the cap (the picture
+// is then shown a little larger than it was decoded, as a JPEG above the cap
+// is). 1 when it is shown at full size.
 std::size_t reductionFactor(std::size_t width, std::size_t height, const DecodeOptions& options)
 {
     if (options.coverWidth == 0 && options.coverHeight == 0)
         return 1;
     std::size_t byWidth = options.coverWidth ? width / options.coverWidth : height;
     std::size_t byHeight = options.coverHeight ? height / options.coverHeight : width;
-    return std::max<std::size_t>(1, std::min(byWidth, byHeight));
+    std::size_t factor = std::max<std::size_t>(1, std::min(byWidth, byHeight));
+    if (options.maximumPixelCount == 0 || fitsCap((width + factor - 1) / factor, (height + factor - 1) / factor, options.maximumPixelCount))
+        return factor;
+    // No factor below the square root of the pixels over the cap can fit it;
+    // from there, a step at a time (the sides are rounded up).
+    factor = std::max(factor + 1, std::size_t(std::sqrt(double(width) * double(height) / double(options.maximumPixelCount))));
+    while (!fitsCap((width + factor - 1) / factor, (height + factor - 1) / factor, options.maximumPixelCount))
+        ++factor;
+    return factor;
 }
 
 Foundation::Result<DecodedImage> decodePNG(const std::uint8_t* bytes, std::size_t size, DecodeOptions options)
@@ -257,10 +344,11 @@ Foundation::Result<DecodedImage> decodePNG(const std::uint8_t* bytes, std::size_
         return tooLarge("PNG", png.width, png.height);
     // The interlace method is the last byte of IHDR, the first chunk (libpng has read it).
     bool interlaced = size > 28 && bytes[28] != 0;
-    if (auto factor = reductionFactor(png.width, png.height, options); factor >= 2 && !interlaced) {
-        if (!fitsCap((png.width + factor - 1) / factor, (png.height + factor - 1) / factor, options.maximumPixelCount))
+    if (auto factor = reductionFactor(png.width, png.height, options); factor >= 2) {
+        if (!fitsCap((png.width + factor - 1) / factor, (png.height + factor - 1) / factor, options.maximumPixelCount)
+            || (interlaced && factor > InterlacedBlockAverager::largestFactor))
             return tooLarge("PNG", png.width, png.height);
-        return decodePNGReduced(bytes, size, png.width, png.height, factor);
+        return decodePNGReduced(bytes, size, png.width, png.height, factor, interlaced);
     }
     if (!fitsCap(png.width, png.height, options.maximumPixelCount))
         return tooLarge("PNG", png.width, png.height);

@@ -6,14 +6,18 @@
 // header before any pixel memory is taken, truncated or corrupt data fails
 // instead of giving a half-grey picture, and a caller can cap the pixel count
 // (JPEGs above the cap are decoded at 1/2, 1/4 or 1/8 scale, whichever first
-// fits; other files above it fail).
+// fits; PNGs shown small are reduced to fit it, see below; other files above
+// it fail).
 //
 // A picture shown small (an icon in a tile) is decoded small: JPEGs by
 // libjpeg's scaled decode, PNGs row by row, each block of k x k pixels
 // averaged into one as the rows go by, so memory holds one row of the file
-// and the small bitmap, never the file's full size. A second cap on the
-// file's own pixel count refuses, from the header alone, files that would
-// take long to read however small they are shown.
+// and the small bitmap, never the file's full size (an interlaced PNG, whose
+// pixels come in seven passes, also holds a running sum for each pixel of
+// the small bitmap). A PNG shown small whose reduction would still pass the
+// pixel cap is reduced further, to fit it. A second cap on the file's own
+// pixel count refuses, from the header alone, files that would take long to
+// read however small they are shown.
 //
 // Any thread; no shared state.
 #pragma once
@@ -42,8 +46,9 @@ struct DecodeOptions {
     // libjpeg scale (1/8, 1/4, 1/2, 1) that still covers this many pixels in
     // both directions, which costs a fraction of a full decode; a PNG at
     // least twice as large in both directions is reduced by the largest whole
-    // factor that still covers them, row by row (an interlaced PNG, whose
-    // rows come in seven passes, is decoded whole). 0 x 0: full size.
+    // factor that still covers them, row by row (interlaced or not), and one
+    // whose reduced or full size would pass maximumPixelCount by the smallest
+    // whole factor that fits it. 0 x 0: full size.
     std::size_t coverWidth { 0 }, coverHeight { 0 };
     // 0: none. Files whose header gives more pixels than this fail with
     // tooLarge before any pixel is read, whatever the scale asked for.

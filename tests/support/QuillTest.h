@@ -3,6 +3,10 @@
 // QuillTest gives each test a fresh main run loop on the virtual clock, a
 // private QUILLSCOPE_HOME (removed afterwards) and the console and system-log
 // lines the code printed. Advance time with `advance(1.5)`; nothing sleeps.
+// The process's environment is put back as the test found it, so that a test
+// may point TMPDIR or HOME into its own home without leaving the next test of
+// the same process a folder that is gone; only QUILLSCOPE_HOME is left at the
+// test's own (removed) home, never at the user's folders.
 #pragma once
 
 #include "Foundation/RunLoop.h"
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,22 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
+};
+
+// The environment variables as they are now, set back (changed, added and
+// removed ones alike) when the object goes away.
+class EnvironmentSnapshot {
+public:
+    EnvironmentSnapshot();
+    ~EnvironmentSnapshot();
+    EnvironmentSnapshot(const EnvironmentSnapshot&) = delete;
+    EnvironmentSnapshot& operator=(const EnvironmentSnapshot&) = delete;
+
+    // Sets the variable back to this value instead of the one it had.
+    void restoreAs(const std::string& name, const std::string& value) { m_variables[name] = value; }
+
+private:
+    std::map<std::string, std::string> m_variables;
 };
 
 // A fresh directory that is removed when the object goes away.
@@ -53,6 +74,8 @@ protected:
     std::vector<std::string> consoleLines() const { return m_console.lines(); }
     const std::filesystem::path& home() const { return m_home.path(); }
 
+    // First, so that it is restored last, after the home is gone.
+    EnvironmentSnapshot m_environment;
     TemporaryDirectory m_home;
     ConsoleCapture m_console;
 };

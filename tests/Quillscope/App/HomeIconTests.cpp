@@ -6,6 +6,7 @@
 #include "MainFrameTestSupport.h"
 
 #include "Browser/FavoriteCollectionViewCell.h"
+#include "Browser/FavoriteIconCache.h"
 #include "Browser/MainViewController.h"
 #include "CoreGraphics/CGContext.h"
 #include "ImageIO/ImageEncoder.h"
@@ -115,6 +116,23 @@ TEST_F(HomeIconTest, EachTileShowsTheIconItsFavouriteCallsFor)
         if (favorite->title() == "Huge") {
             EXPECT_EQ(favorite->_imageData(), huge);
         }
+    }
+}
+
+// Large icons within the file cap (an interlaced one, a very wide one) show,
+// decoded small.
+TEST_F(HomeIconTest, LargeIconsWithinTheFileCapShow)
+{
+    auto allRed = [](std::size_t, std::size_t) { return QuillTesting::PNGPixel { 255, 0, 0, 255 }; };
+    store("Interlaced", QuillTesting::colourPNG(2048, 2048, allRed, QuillTesting::PNGInterlace::adam7));
+    store("Wide", QuillTesting::colourPNG(16000, 1000, allRed));
+    showTabs();
+    ASSERT_TRUE(decodesSettle());
+    for (auto title : { "Interlaced", "Wide" }) {
+        ASSERT_TRUE(logoOf(title)->image()) << title << " is not shown";
+        EXPECT_EQ(iconPixel(title), red) << title;
+        auto decoded = logoOf(title)->image()->cgImage();
+        EXPECT_LE(decoded->width() * decoded->height(), Quillscope::FavoriteIconCache::maximumPixelCount) << title;
     }
 }
 

@@ -3,6 +3,9 @@
 // the videos decode for real (GStreamer), everything else follows the clock.
 #include "App/SceneDelegate.h"
 #include "AVFoundation/AVPlayer.h"
+#include "AVFoundation/AVPlayerLayer.h"
+#include "CoreMedia/CMTime.h"
+#include "Foundation/NotificationCenter.h"
 #include "Onboarding/OnboardingViewController.h"
 #include "Onboarding/VideoBackgroundView.h"
 #include "Services/Defaults.h"
@@ -217,6 +220,45 @@ TEST_F(OnboardingFlowTest, ThePageKeepsItsTextsAboveTheButtonInAColumnAtMost500P
     EXPECT_NEAR(frame(button).maxY(), 768 - 20, 0.5) << "the column's bottom is the safe area's";
     auto& playerLayer = video->layer()->sublayers().at(0);
     EXPECT_EQ(video->convertRectTo(playerLayer->frame(), window.get()), CoreGraphics::CGRect::make(0, 0, 1024, 768)) << "the video fills the whole screen";
+}
+
+// The page's video, as the page shows it: at its end it goes back to its start
+// and plays on, end after end, for as long as the page is there.
+TEST_F(OnboardingFlowTest, ThePagesVideoGoesBackToItsStartAtItsEndAndPlaysOn)
+{
+    launch({});
+    auto path = Foundation::Bundle::main().path("onboarding_1", "mov")->string();
+    std::shared_ptr<UIKit::UIView> video;
+    ASSERT_TRUE(runUntil([&] { return (video = find("video", Value(path))) != nullptr; }));
+    auto playerLayer = std::dynamic_pointer_cast<AVFoundation::AVPlayerLayer>(video->layer()->sublayers().at(0));
+    ASSERT_TRUE(playerLayer && playerLayer->player());
+    auto player = playerLayer->player();
+    auto item = player->currentItem();
+    auto seconds = [](CoreMedia::CMTime time) { return time.isNumeric() ? CoreMedia::CMTimeGetSeconds(time) : -1.0; };
+    ASSERT_TRUE(runUntil([&] { return seconds(item->duration()) > 0; }));
+    const double duration = seconds(item->duration());
+
+    // Heard after the page's own observer, which was there first.
+    struct End {
+        double time;
+        float rate;
+        std::uint64_t frames;
+    };
+    std::vector<End> ends;
+    auto token = Foundation::NotificationCenter::defaultCenter().addObserver(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification, item,
+        &Foundation::OperationQueue::main(),
+        [&](const Foundation::Notification&) { ends.push_back({ seconds(item->currentTime()), player->rate(), item->frameCount() }); });
+    ASSERT_TRUE(runUntil([&] { return ends.size() == 1; }));
+    EXPECT_EQ(ends[0].rate, 1.f) << "playing on at the end";
+    // Back at the start, and on from there.
+    ASSERT_TRUE(runUntil([&] { return seconds(item->currentTime()) >= 0 && seconds(item->currentTime()) < duration / 2; }))
+        << "still at " << seconds(item->currentTime()) << " s of " << duration;
+    EXPECT_EQ(player->rate(), 1.f);
+    ASSERT_TRUE(runUntil([&] { return ends.size() == 2; })) << "the video came to its end only once";
+    EXPECT_GT(ends[1].frames, ends[0].frames) << "frames went on arriving between the two ends";
+    EXPECT_EQ(ends[1].rate, 1.f);
+    EXPECT_EQ(AVFoundation::AVPlayer::liveCount(), 1);
+    Foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(OnboardingFlowTest, AMissingOrDamagedVideoLeavesThePageWithoutItAndLogsTheFile)

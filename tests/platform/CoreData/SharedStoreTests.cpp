@@ -5,6 +5,7 @@
 #include "QuillTest.h"
 
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,29 +59,59 @@ TEST_F(CoreDataSharedStoreTest, CoordinatorsTakingTurnsOnOneFileNeverCollide)
     EXPECT_FALSE(second->hasChanges());
 }
 
+// Both processes open the store, then meet at the start of every round and
+// save at once, so that each numbers new rows while the other has just added
+// some: numbers read when the store was opened (or kept from an earlier save)
+// would collide with the other's rows.
 TEST_F(CoreDataSharedStoreTest, TwoProcessesSavingAtOnceKeepEveryRecord)
 {
-    constexpr int PerProcess = 40;
+    constexpr int Rounds = 25;
+    constexpr int SavesPerRound = 6;
     ASSERT_TRUE(openContext(storePath())); // the file is set up before the two start
-    auto saveMany = [&](const std::string& prefix) {
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
+    // Each side says it is there and waits for the other; false when the other is gone.
+    auto meet = [](int fd) {
+        char mark = 'm';
+        return send(fd, &mark, 1, MSG_NOSIGNAL) == 1 && recv(fd, &mark, 1, 0) == 1;
+    };
+    auto saveMany = [&](const std::string& prefix, int fd) {
         auto context = openContext(storePath());
-        int failures = context ? 0 : PerProcess;
-        for (int i = 0; context && i < PerProcess; ++i) {
-            insertEntry(context, prefix + std::to_string(i), i);
-            failures += !context->save().ok();
+        int failures = 0;
+        if (!context || !meet(fd))
+            return Rounds * SavesPerRound;
+        for (int round = 0; round < Rounds; ++round) {
+            if (!meet(fd))
+                return Rounds * SavesPerRound;
+            for (int i = 0; i < SavesPerRound; ++i) {
+                insertEntry(context, prefix + std::to_string(round) + "-" + std::to_string(i), i);
+                failures += !context->save().ok();
+            }
         }
         return failures;
     };
     pid_t child = fork();
     ASSERT_NE(child, -1);
-    if (child == 0)
-        _exit(saveMany("child-") == 0 ? 0 : 1);
-    EXPECT_EQ(saveMany("parent-"), 0);
+    if (child == 0) {
+        close(channel[0]);
+        _exit(saveMany("c", channel[1]) == 0 ? 0 : 1);
+    }
+    close(channel[1]);
+    EXPECT_EQ(saveMany("p", channel[0]), 0) << "saves of this process failed";
+    close(channel[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
-    EXPECT_EQ(rawQuery(storePath(), "SELECT count(*) FROM \"Entry\""), std::to_string(2 * PerProcess));
-    EXPECT_EQ(rawQuery(storePath(), "SELECT count(DISTINCT key) FROM \"Entry\""), std::to_string(2 * PerProcess));
+    constexpr int Records = 2 * Rounds * SavesPerRound;
+    EXPECT_EQ(rawQuery(storePath(), "SELECT count(*) FROM \"Entry\""), std::to_string(Records));
+    EXPECT_EQ(rawQuery(storePath(), "SELECT count(DISTINCT key) FROM \"Entry\""), std::to_string(Records));
+    // Every round's rows follow the round before's, and each round holds both
+    // processes' rows: in row order the writer changes at least once a round.
+    auto writers = rawQuery(storePath(), "SELECT group_concat(substr(key, 1, 1), '') FROM (SELECT key FROM \"Entry\" ORDER BY Z_PK)");
+    int changes = 0;
+    for (std::size_t i = 1; i < writers.size(); ++i)
+        changes += writers[i] != writers[i - 1];
+    EXPECT_GE(changes, Rounds) << writers;
 }
 
 TEST_F(CoreDataSharedStoreTest, AChildAndItsParentKnowANewRecordByItsPermanentRowAfterTheStoreSave)

@@ -61,6 +61,44 @@ TEST(JSONCoding, AnEmptyOptionalIsLeftOutOfItsObjectAndMayBeMissing)
     EXPECT_EQ(text(Foundation::JSONEncoder().encode(std::vector<Item> { item }).value()), R"([{"count":0,"name":"x","tags":[]}])");
 }
 
+// A struct leaves its empty optional members out; a dictionary keeps every key
+// it holds, an absent value written as null, as the platform's encoder writes
+// a dictionary of optionals.
+struct Shelf {
+    std::map<std::string, std::optional<int>> counts;
+    std::optional<Item> featured;
+    std::map<std::string, Item> items;
+};
+FOUNDATION_CODABLE(Shelf, counts, featured, items)
+
+TEST(JSONCoding, ADictionaryWritesItsAbsentValuesAsNullWhereAStructLeavesItsMembersOut)
+{
+    using Counts = std::map<std::string, std::optional<int>>;
+    Item noPrice { "x", 0, std::nullopt, {} };
+    struct Case {
+        const char* what;
+        Foundation::Result<Foundation::Data> encoded;
+        std::string json;
+    };
+    for (auto& c : std::vector<Case> {
+             { "dictionary", Foundation::JSONEncoder().encode(Counts { { "a", std::nullopt }, { "b", 1 } }), R"({"a":null,"b":1})" },
+             { "dictionary of only absent values", Foundation::JSONEncoder().encode(Counts { { "a", std::nullopt } }), R"({"a":null})" },
+             { "dictionary of dictionaries",
+               Foundation::JSONEncoder().encode(std::map<std::string, Counts> { { "k", Counts { { "a", std::nullopt } } } }), R"({"k":{"a":null}})" },
+             { "list of dictionaries", Foundation::JSONEncoder().encode(std::vector<Counts> { { { "a", std::nullopt } } }), R"([{"a":null}])" },
+             { "dictionary of structs", Foundation::JSONEncoder().encode(std::map<std::string, Item> { { "k", noPrice } }),
+               R"({"k":{"count":0,"name":"x","tags":[]}})" },
+             { "struct holding both", Foundation::JSONEncoder().encode(Shelf { { { "a", std::nullopt }, { "b", 2 } }, std::nullopt, { { "k", noPrice } } }),
+               R"({"counts":{"a":null,"b":2},"items":{"k":{"count":0,"name":"x","tags":[]}}})" },
+         }) {
+        ASSERT_TRUE(c.encoded.ok()) << c.what;
+        EXPECT_EQ(text(c.encoded.value()), c.json) << c.what;
+    }
+    auto decoded = Foundation::JSONDecoder().decode<Counts>(bytes(R"({"a":null,"b":1})"));
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value(), (Counts { { "a", std::nullopt }, { "b", 1 } }));
+}
+
 // A number member reads only a JSON number that fits its type.
 struct Numbers {
     int count = 0;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +84,48 @@ TEST_F(TemporaryDirectoryTest, BelowQuillscopeHomeItIsPrivateToo)
 {
     EXPECT_EQ(Foundation::Paths::temporaryDirectory(), home() / "tmp");
     EXPECT_TRUE(onlyThisUserCanEnter(home() / "tmp"));
+}
+
+// A test that points TMPDIR and HOME into its own home (removed when it ends)
+// leaves the next test of the same process the environment it found: with
+// TMPDIR left behind, the next fixture could not even make its home.
+class ChangesTheEnvironment : public QuillTesting::QuillTest {
+public:
+    void TestBody() override
+    {
+        ::setenv("TMPDIR", (home() / "tmp").c_str(), 1);
+        ::setenv("HOME", (home() / "user").c_str(), 1);
+        ::unsetenv("QUILLSCOPE_TEST_KEPT");
+        ::setenv("QUILLSCOPE_TEST_ADDED", "1", 1);
+        ::setenv("QUILLSCOPE_TEST_HOME", home().c_str(), 1);
+        ::unsetenv("QUILLSCOPE_HOME");
+    }
+};
+
+TEST(QuillTestEnvironment, ATestThatChangesTheEnvironmentLeavesItAsItFoundIt)
+{
+    auto value = [](const char* name) -> std::optional<std::string> {
+        const char* text = std::getenv(name);
+        return text ? std::optional<std::string>(text) : std::nullopt;
+    };
+    ::setenv("QUILLSCOPE_TEST_KEPT", "kept", 1);
+    auto tmpdir = value("TMPDIR");
+    auto userHome = value("HOME");
+    std::string lastHome;
+    for (int test = 0; test < 3; ++test) {
+        ChangesTheEnvironment probe;
+        probe.TestBody();
+        lastHome = value("QUILLSCOPE_TEST_HOME").value_or("");
+    }
+    EXPECT_EQ(value("TMPDIR"), tmpdir);
+    EXPECT_EQ(value("HOME"), userHome);
+    // Never left unset or pointing at the user's own folders.
+    EXPECT_EQ(value("QUILLSCOPE_HOME"), lastHome);
+    EXPECT_EQ(value("QUILLSCOPE_TEST_KEPT"), "kept");
+    EXPECT_EQ(value("QUILLSCOPE_TEST_ADDED"), std::nullopt);
+    ::unsetenv("QUILLSCOPE_TEST_KEPT");
+    std::error_code error;
+    EXPECT_TRUE(fs::is_directory(fs::temp_directory_path(error))) << error.message();
 }
 
 } // namespace

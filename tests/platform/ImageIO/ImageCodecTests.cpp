@@ -202,8 +202,47 @@ TEST(ImageDecoderTest, PNGsShownSmallAreReducedByWholeFactorsAsTheyAreRead)
         EXPECT_EQ(blue.b, 255) << c.coverWidth;
         EXPECT_NEAR(blue.a, 128, 1) << c.coverWidth;
     }
-    // The reduced bitmap must fit the cap too.
-    EXPECT_EQ(decodeImage(png.data(), png.size(), { 1000, 100, 70 }).error().code, long(DecodeError::tooLarge));
+    // The reduced bitmap fits the cap too: reduced further when the factor
+    // that covers the size would leave more pixels than it allows.
+    auto capped = decodeImage(png.data(), png.size(), { 1000, 100, 70 });
+    ASSERT_TRUE(capped) << capped.error().localizedDescription();
+    EXPECT_EQ(capped.value().image->width(), 34u); // 400 / 12 rounded up: 12 is the smallest factor within 1000 pixels
+    EXPECT_EQ(capped.value().image->height(), 25u);
+}
+
+// Seven passes of every few pixels, reduced as they arrive: the same small
+// bitmap as the same picture stored row after row. Odd sizes leave partial
+// blocks at the edges, and the tiniest pictures leave passes empty.
+TEST(ImageDecoderTest, InterlacedPNGsShownSmallAreReducedAsPlainOnesAre)
+{
+    auto pixel = [](std::size_t x, std::size_t y) {
+        return QuillTesting::PNGPixel { std::uint8_t(x * 7 + y), std::uint8_t(x < 100 ? 255 : 20), std::uint8_t(y * 3),
+                                        std::uint8_t(x % 5 == 0 ? 0 : 255 - (y % 64)) };
+    };
+    struct Case {
+        std::size_t width, height, cover;
+    };
+    for (auto c : { Case { 333, 257, 64 }, Case { 640, 480, 192 }, Case { 97, 13, 6 }, Case { 5, 3, 1 }, Case { 2, 2, 1 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.cover));
+        auto plain = QuillTesting::colourPNG(c.width, c.height, pixel);
+        auto interlaced = QuillTesting::colourPNG(c.width, c.height, pixel, QuillTesting::PNGInterlace::adam7);
+        auto fromPlain = decodeImage(plain.data(), plain.size(), { 0, c.cover, c.cover });
+        auto fromInterlaced = decodeImage(interlaced.data(), interlaced.size(), { 0, c.cover, c.cover });
+        ASSERT_TRUE(fromPlain && fromInterlaced);
+        auto& expected = *fromPlain.value().image;
+        auto& image = *fromInterlaced.value().image;
+        ASSERT_LT(image.width(), c.width);
+        ASSERT_EQ(image.width(), expected.width());
+        ASSERT_EQ(image.height(), expected.height());
+        int differing = 0;
+        for (std::size_t y = 0; y < image.height(); ++y) {
+            for (std::size_t x = 0; x < image.width(); ++x) {
+                if (image.pixelAt(x, y) != expected.pixelAt(x, y) && differing++ == 0)
+                    ADD_FAILURE() << "the first pixel that differs: " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(ImageDecoderTest, APixelCapOnTheFileRefusesHugePicturesFromTheHeaderAlone)
@@ -231,14 +270,13 @@ TEST(ImageDecoderTest, APixelCapOnTheFileRefusesHugePicturesFromTheHeaderAlone)
     EXPECT_TRUE(reduced.value().image->isOpaque());
     EXPECT_EQ(reduced.value().image->pixelAt(100, 100), (CoreGraphics::RGBA8 { 0, 0, 0, 255 }));
 
-    // An interlaced PNG arrives in seven passes, so it is read whole, under the bitmap cap.
-    auto interlaced = QuillTesting::oneBitPNG(640, 480, QuillTesting::PNGInterlace::adam7);
-    icon.maximumPixelCount = 640 * 480;
-    auto whole = decodeImage(interlaced.data(), interlaced.size(), icon);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole.value().image->width(), 640u);
-    icon.maximumPixelCount = 640 * 480 - 1;
-    EXPECT_EQ(decodeImage(interlaced.data(), interlaced.size(), icon).error().code, long(DecodeError::tooLarge));
+    // So is an interlaced one, pass by pass, however small the bitmap cap.
+    auto interlaced = QuillTesting::oneBitPNG(4096, 4096, QuillTesting::PNGInterlace::adam7);
+    icon.maximumPixelCount = 256 * 256;
+    auto fromPasses = decodeImage(interlaced.data(), interlaced.size(), icon);
+    ASSERT_TRUE(fromPasses) << fromPasses.error().localizedDescription();
+    EXPECT_EQ(fromPasses.value().image->width(), 196u);
+    EXPECT_EQ(fromPasses.value().image->pixelAt(195, 195), (CoreGraphics::RGBA8 { 0, 0, 0, 255 }));
 }
 
 TEST(ImageEncoderTest, QualityMapsToLibjpegSettings)

@@ -9,6 +9,8 @@
 #include "Foundation/RunLoop.h"
 #include "ImageIO/ImageEncoder.h"
 
+#include "LargePNG.h"
+
 #include <map>
 
 using Quillscope::FavoriteIconCache;
@@ -24,6 +26,52 @@ Foundation::Data solidPNG(std::size_t side, double red)
 }
 
 class FavoriteIconCacheThreadTest : public QuillTesting::QuillTest { };
+
+// Large icons a site may well serve, all within the file cap, for the tiles of
+// ordinary and HiDPI windows: each shows, decoded small and never into more
+// pixels than the cap (reduced a step past the tile's size when covering it
+// would pass the cap).
+TEST_F(FavoriteIconCacheThreadTest, LargeIconsWithinTheFileCapShowDecodedSmall)
+{
+    using QuillTesting::PNGInterlace;
+    struct Case {
+        const char* what;
+        std::size_t width, height;
+        PNGInterlace interlace;
+        std::size_t tile;
+        std::size_t decodedWidth, decodedHeight;
+    };
+    const Case cases[] = {
+        { "interlaced 2048 x 2048", 2048, 2048, PNGInterlace::adam7, 192, 205, 205 },
+        { "interlaced 2048 x 2048, HiDPI tile", 2048, 2048, PNGInterlace::adam7, 576, 683, 683 },
+        { "1100 x 1100, HiDPI tile", 1100, 1100, PNGInterlace::none, 576, 550, 550 },
+        { "1025 x 1025", 1025, 1025, PNGInterlace::none, 608, 513, 513 },
+        { "16000 x 1000", 16000, 1000, PNGInterlace::none, 576, 4000, 250 },
+        { "4096 x 4096, the file cap", 4096, 4096, PNGInterlace::none, 608, 683, 683 },
+    };
+    auto cache = FavoriteIconCache::create();
+    std::map<int, std::shared_ptr<UIKit::UIImage>> images;
+    int recordID = 0;
+    for (auto& c : cases) {
+        auto bytes = QuillTesting::colourPNG(c.width, c.height, [](std::size_t, std::size_t) { return QuillTesting::PNGPixel { 255, 0, 0, 255 }; },
+            c.interlace);
+        ++recordID;
+        cache->decode(FavoriteIconCache::keyFor(recordID, bytes, c.tile), bytes,
+            [&images, recordID](const std::shared_ptr<UIKit::UIImage>& image) { images[recordID] = image; });
+    }
+    ASSERT_TRUE(runUntil([&] { return cache->decodesPending() == 0; }, 120));
+    recordID = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = images[++recordID];
+        ASSERT_TRUE(image) << "not shown";
+        auto bitmap = image->cgImage();
+        EXPECT_EQ(bitmap->width(), c.decodedWidth);
+        EXPECT_EQ(bitmap->height(), c.decodedHeight);
+        EXPECT_LE(bitmap->width() * bitmap->height(), FavoriteIconCache::maximumPixelCount);
+        EXPECT_EQ(bitmap->pixelAt(bitmap->width() / 2, bitmap->height() / 2), (CoreGraphics::RGBA8 { 255, 0, 0, 255 }));
+    }
+}
 
 TEST_F(FavoriteIconCacheThreadTest, ManyIconsAtOnceEachDecodedOnceAndAnsweredOnTheMainThread)
 {

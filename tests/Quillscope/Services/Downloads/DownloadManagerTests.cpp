@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -220,6 +224,69 @@ TEST_F(DownloadManagerTest, LeftoversOfKilledDownloadsGoBeforeTheFolderIsWritten
     EXPECT_TRUE(running.value()->append("still mine").ok());
     EXPECT_TRUE(running.value()->commit().ok());
     EXPECT_EQ(contents(URL::fileURLWithPath(home() / "downloads" / "running.bin")), "still mine");
+}
+
+// Another process (another copy of the app) sweeps the folder's leftovers over
+// and over while many downloads write into it. A writer holds its lock until
+// its file has its final name, so no sweep ever takes a file at work, not even
+// in the moment between its last write and its rename.
+TEST_F(DownloadManagerTest, AnotherProcessSweepingLeftoversNeverTakesAFileAtWork)
+{
+    constexpr int downloads = 400;
+    constexpr int atOnce = 12;
+    auto directory = home() / "downloads";
+    fs::create_directories(directory);
+    std::string body(24 * 1024, 'q');
+    for (int i = 0; i < downloads; ++i)
+        m_server.route("/file-" + std::to_string(i) + ".bin", Response::ok(body + std::to_string(i), "application/octet-stream"));
+
+    int swept[2];
+    ASSERT_EQ(::pipe(swept), 0);
+    pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        ::close(swept[0]);
+        AtomicFileWriter::removeLeftovers(directory);
+        if (::write(swept[1], "s", 1) != 1)
+            _exit(2);
+        for (;;)
+            AtomicFileWriter::removeLeftovers(directory);
+    }
+    ::close(swept[1]);
+    struct Reaper {
+        pid_t child;
+        ~Reaper()
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    } reaper { sweeper };
+    char first = 0;
+    ASSERT_EQ(::read(swept[0], &first, 1), 1) << "the sweeping process did not start";
+    ::close(swept[0]);
+
+    std::vector<std::shared_ptr<Answer>> answers;
+    for (int started = 0; started < downloads;) {
+        while (started < downloads && started - int(std::count_if(answers.begin(), answers.end(), [](auto& a) { return a->arrived; })) < atOnce) {
+            answers.push_back(start(remote("/file-" + std::to_string(started) + ".bin"), ForceDownload::Yes, folder()));
+            ++started;
+        }
+        ASSERT_TRUE(runUntil([&] { return std::count_if(answers.begin(), answers.end(), [](auto& a) { return a->arrived; }) > started - atOnce; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a->arrived; }); }));
+
+    int failed = 0;
+    for (int i = 0; i < downloads; ++i) {
+        if (!answers[i]->url || contents(*answers[i]->url) != body + std::to_string(i))
+            ++failed;
+    }
+    EXPECT_EQ(failed, 0) << "of " << downloads << " downloads";
+    for (auto& line : consoleLines()) {
+        if (line.starts_with("Failed to save downloaded data")) {
+            ADD_FAILURE() << "the first failure: " << line;
+            break;
+        }
+    }
 }
 
 TEST_F(DownloadManagerTest, AnErrorStatusIsReportedAsSuchAndItsBodyNeverTouchesTheDisk)
