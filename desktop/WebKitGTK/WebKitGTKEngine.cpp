@@ -51,8 +51,11 @@ constexpr const char* s_presentationPageScript = R"JS((function () {
         NotSupportedError: 'Picture-in-picture is not available for this video.',
         InvalidStateError: 'Picture-in-picture could not start.'
     };
+    // True when the app's world took the request (it cancels the event);
+    // a video out of the document, where no listener hears it, is not taken.
     function ask(video, detail) {
-        apply(dispatch, video, [new EventType('quillscope-presentation-request', { detail: detail })]);
+        var event = new EventType('quillscope-presentation-request', { detail: detail, cancelable: true, composed: true });
+        return !apply(dispatch, video, [event]);
     }
     function define(name, value) {
         Object.defineProperty(HTMLVideoElement.prototype, name, { configurable: true, writable: true, enumerable: true, value: value });
@@ -87,7 +90,10 @@ constexpr const char* s_presentationPageScript = R"JS((function () {
                 }
             }
             apply(listen, video, ['quillscope-presentation-answer', answered]);
-            ask(video, 'picture-in-picture ' + token);
+            if (!ask(video, 'picture-in-picture ' + token)) {
+                apply(unlisten, video, ['quillscope-presentation-answer', answered]);
+                reject(new ErrorType(messages.InvalidStateError, 'InvalidStateError'));
+            }
         });
     });
     Object.defineProperty(HTMLVideoElement.prototype, 'webkitPresentationMode', {
@@ -156,13 +162,16 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
         value: function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; }
     });
     document.addEventListener('quillscope-presentation-request', function (event) {
-        var video = event.target;
+        // The video itself, also inside an open shadow root.
+        var path = event.composedPath();
+        var video = path.length ? path[0] : event.target;
         if (!(video instanceof HTMLVideoElement) || video.ownerDocument !== document)
             return;
         var detail = typeof event.detail === 'string' ? event.detail.split(' ') : [];
         var mode = detail[0], token = detail.length === 2 ? detail[1] : '';
         if (modes.indexOf(mode) < 0 || detail.length > 2 || (detail.length === 2 && !/^r[0-9]{1,15}$/.test(token)))
             return;
+        event.preventDefault();
         request(video, mode).then(function (outcome) {
             if (token)
                 video.dispatchEvent(new CustomEvent('quillscope-presentation-answer', { detail: token + ' ' + outcome }));
