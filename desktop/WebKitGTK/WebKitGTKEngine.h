@@ -2,9 +2,11 @@
 // the app's web views run on in the desktop host and in integration tests.
 //
 // Each page is one WebKitWebView with its own user content manager, so the
-// scripts and message handlers of one web view never leak into another. The
-// page world sees exactly the handlers the app registers
-// (window.webkit.messageHandlers.<name>.postMessage).
+// scripts and message handlers of one web view never leak into another. Each
+// script world sees exactly the handlers the app registers in it
+// (window.webkit.messageHandlers.<name>.postMessage). Values from a page
+// (messages, results) are converted within fixed bounds
+// (WebKitGTKValueConversion.h); a message past them is refused with a log line.
 //
 // The app's script world (WebEngineWorld::client) is one isolated script
 // world of WebKitGTK: the app's user scripts, handlers and evaluations run
