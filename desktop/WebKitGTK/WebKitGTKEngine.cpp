@@ -120,10 +120,17 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
         crypto.getRandomValues(words);
         return (words[0] & 0x1fffff) * 4294967296 + words[1] + 1;
     }
+    // Only picture-in-picture reaches the engine, and only while a user
+    // action is under way: a page that asks by itself, however often, is
+    // answered here and costs the app nothing.
     function request(video, mode) {
-        var id = mode === 'picture-in-picture' ? newID() : 0;
-        if (id)
-            videos.set(id, video);
+        if (mode !== 'picture-in-picture')
+            return Promise.resolve('NotSupportedError');
+        var userActivation = !!(navigator.userActivation && navigator.userActivation.isActive);
+        if (!userActivation)
+            return Promise.resolve('NotAllowedError');
+        var id = newID();
+        videos.set(id, video);
         var source = String(video.currentSrc || video.getAttribute('src') || '');
         var sent;
         try {
@@ -132,7 +139,7 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
                 source: source.length > 2048 ? source.slice(0, 2048) : source,
                 topDocument: window === window.top,
                 firstVideo: document.querySelector('video') === video,
-                userActivation: !!(navigator.userActivation && navigator.userActivation.isActive),
+                userActivation: userActivation,
                 video: id
             });
         } catch (e) {
