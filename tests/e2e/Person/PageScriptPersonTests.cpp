@@ -2,8 +2,9 @@
 // them: a page that poses as the app's video detector still gets "Video not
 // found" on the PiP button, and a frame of another origin that asks for PiP
 // of its own video is refused, after the top page's video has been in PiP
-// and closed, instead of the top page's video coming back. What the pages
-// learn from their requests shows in their own colours.
+// and closed, instead of the top page's video coming back; a page's own
+// request is refused without the person's click and granted with it. What
+// the pages learn from their requests shows in their own colours.
 #include "PersonTest.h"
 
 #include "WebmClip.h"
@@ -92,4 +93,42 @@ TEST_F(PageScript, AFramesRequestAfterTheTopVideoLeftPipIsRefusedNotAnsweredWith
         [&](auto& p) { return p.shareNear(refused, 12) > 0.8 || p.shareNear(Color::fromHex("#00aa00"), 12) > 0.8; }, 60);
     EXPECT_GT(frame.shareNear(refused, 12), 0.8) << "the frame's request was not refused";
     EXPECT_TRUE(otherWindows().empty()) << "a floating window opened for the frame's request";
+}
+
+// A page's own requestPictureInPicture(): from a timer it is refused with
+// NotAllowedError (the strip at the top turns orange); from the person's
+// click it opens the floating window, and the page learns it did (its body
+// turns green, seen when the page is back).
+TEST_F(PageScript, APagesOwnPipRequestIsAnsweredAsItWent)
+{
+    server.route("/clip.webm", LoopbackHttpServer::Response::ok(
+                                   QuillTesting::webmClip(320, 180, 300, 10, QuillTesting::colourfulMovingPicture), "video/webm"));
+    servePage("/own.html", "Own", pageColor, std::string(
+        "<div id='strip' style='height:100px'></div>"
+        "<video src='/clip.webm' loop muted playsinline style='display:block;width:390px;height:220px'></video><script>"
+        "var v = document.querySelector('video');"
+        "function told(element) { return [function () { element.style.background = '") + grantedColor + "'; },"
+        "  function (e) { element.style.background = e instanceof DOMException && e.name === 'NotAllowedError' ? '" + refusedColor + "' : '#f0f'; }]; }"
+        "setTimeout(function () { var t = told(document.getElementById('strip')); v.requestPictureInPicture().then(t[0], t[1]); }, 300);"
+        "document.addEventListener('click', function () { var t = told(document.body); v.requestPictureInPicture().then(t[0], t[1]); });"
+        "</script>");
+    launchToTheHomeScreen();
+    openFromHome("http://own.example.com/own.html");
+    auto refused = Color::fromHex("#ee8800");
+    auto strip = waitForPicture(0, Places::pageTop, Places::windowWidth, 100,
+        [&](auto& p) { return p.shareNear(refused, 12) > 0.8 || p.shareNear(Color::fromHex("#00aa00"), 12) > 0.8; }, 60);
+    EXPECT_GT(strip.shareNear(refused, 12), 0.8) << "the page's request from a timer was not refused with NotAllowedError";
+    EXPECT_TRUE(otherWindows().empty());
+
+    // The person's click below the video: the floating window, and the page told so.
+    x->click(Places::windowWidth / 2, Places::pageTop + 500);
+    ASSERT_TRUE(waitUntil([&] { return !otherWindows().empty(); })) << "the page's own PiP request from a click opened no window";
+    auto floating = otherWindows().front();
+    ASSERT_TRUE(waitUntil([&] { return x->read(floating.x, floating.y, floating.width, floating.height).shareWhere([](Color c) { return std::max({ c.red, c.green, c.blue }) > 100; }) > 0.3; }))
+        << "the floating window never showed the video";
+    x->click(floating.x + floating.width - 17, floating.y + 20);
+    ASSERT_TRUE(waitUntil([&] { return otherWindows().empty(); })) << "the floating window's close control did not close it";
+    auto green = Color::fromHex("#00aa00");
+    auto below = waitForPicture(0, Places::pageTop + 400, Places::windowWidth, 200, [&](auto& p) { return p.shareNear(green, 12) > 0.8; }, 60);
+    EXPECT_GT(below.shareNear(green, 12), 0.8) << "the page was not told its request succeeded";
 }
