@@ -14,7 +14,8 @@
 //    editing; the caret, selection, deletion and clipboard keys are
 //    TextFieldKeys'. Over an alert or action sheet, Return chooses its default
 //    action and Escape its cancel action.
-// Input over a web view goes to WebKit, which owns that widget.
+// Input over a web view goes to WebKit, which owns that widget, unless views
+// of the window cover the page (an alert over it): then it comes here (HostView).
 //
 // Main thread only.
 #pragma once

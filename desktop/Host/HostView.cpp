@@ -74,6 +74,43 @@ bool isShown(const UIKit::UIView& view)
     return true;
 }
 
+bool overlaps(const UIKit::CGRect& a, const UIKit::CGRect& b)
+{
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// The place, among the window's subviews, of the one that holds `view`.
+std::optional<std::size_t> topLevelIndex(const UIKit::UIWindow& window, const UIKit::UIView& view)
+{
+    const UIKit::UIView* child = &view;
+    for (auto parent = view.superview(); parent; child = parent.get(), parent = parent->superview()) {
+        if (parent.get() != &window)
+            continue;
+        const auto& subviews = window.subviews();
+        for (std::size_t i = 0; i < subviews.size(); ++i) {
+            if (subviews[i].get() == child)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether views of the window above `view` (presented screens, alerts and
+// their dimming, which the window holds after the screen they cover) show
+// over `frame`; the place of the view's own top-level view then.
+std::optional<std::size_t> coveredAbove(const UIKit::UIWindow& window, const UIKit::UIView& view, const UIKit::CGRect& frame)
+{
+    auto index = topLevelIndex(window, view);
+    if (!index)
+        return std::nullopt;
+    const auto& subviews = window.subviews();
+    for (std::size_t i = *index + 1; i < subviews.size(); ++i) {
+        if (!subviews[i]->isHidden() && subviews[i]->alpha() > 0 && overlaps(subviews[i]->frame(), frame))
+            return index;
+    }
+    return std::nullopt;
+}
+
 void collectWebViews(const std::shared_ptr<UIKit::UIView>& view, std::vector<std::shared_ptr<WebKit::WKWebView>>& into)
 {
     if (view->isHidden() || view->alpha() <= 0)
@@ -140,7 +177,8 @@ void HostView::update()
     cairo_region_intersect_rectangle(m_pending, &full);
     if (!cairo_region_is_empty(m_pending))
         gtk_widget_queue_draw(m_widget);
-    placeWebViews(window);
+    placeWebViews(window, !damage.empty());
+    routeInput();
 }
 
 void HostView::noticeTransitions(UIKit::UIView& view, const UIKit::CGRect& area)
@@ -205,7 +243,7 @@ bool HostView::isBorrowed(GtkWidget* widget) const
     return std::find(m_borrowed.begin(), m_borrowed.end(), widget) != m_borrowed.end();
 }
 
-void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
+void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window, bool treeChanged)
 {
     std::vector<std::shared_ptr<WebKit::WKWebView>> webViews;
     collectWebViews(window, webViews);
@@ -223,9 +261,16 @@ void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
             changed = true;
         }
         Placement placement { webView, webView->convertRectTo(webView->bounds(), nullptr), isShown(*webView) };
+        placement.coveredAbove = coveredAbove(*window, *webView, placement.frame);
         auto previous = m_placements.find(child);
         if (previous == m_placements.end() || previous->second.frame != placement.frame || previous->second.visible != placement.visible)
             changed = true;
+        if (previous != m_placements.end() && previous->second.coveredAbove != placement.coveredAbove)
+            gtk_widget_queue_draw(m_widget);
+        // What covers the page is drawn again whenever the tree changed.
+        if (previous != m_placements.end() && !treeChanged && previous->second.frame == placement.frame
+            && previous->second.coveredAbove == placement.coveredAbove)
+            placement.cover = previous->second.cover;
         placements.emplace(child, std::move(placement));
     }
     // Web views that left the visible tree are hidden; those whose web view is gone are removed.
@@ -242,6 +287,8 @@ void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
                 if (hidden.visible)
                     changed = true;
                 hidden.visible = false;
+                hidden.coveredAbove.reset();
+                hidden.cover = {};
                 placements.emplace(child, std::move(hidden));
             }
         }
@@ -250,6 +297,49 @@ void HostView::placeWebViews(const std::shared_ptr<UIKit::UIWindow>& window)
     m_placements = std::move(placements);
     if (changed)
         gtk_widget_queue_allocate(m_widget);
+}
+
+void HostView::routeInput()
+{
+    auto moving = m_animator ? m_animator->movingAreas() : std::vector<UIKit::CGRect> {};
+    GtkRoot* root = gtk_widget_get_root(m_widget);
+    for (const auto& [child, placement] : m_placements) {
+        bool inMotion = std::any_of(moving.begin(), moving.end(), [&](const UIKit::CGRect& area) { return overlaps(placement.frame, area); });
+        bool covered = placement.coveredAbove.has_value();
+        // A page in motion takes no clicks: they belong to the views
+        // underneath, as the pictures show them. A covered page takes
+        // nothing: a click or a key meant for an alert must never reach the
+        // page, which could draw a look-alike of the alert's buttons where
+        // they are.
+        gtk_widget_set_can_target(child, !inMotion && !covered);
+        gtk_widget_set_can_focus(child, !covered);
+        if (!covered || !root)
+            continue;
+        GtkWidget* focus = gtk_root_get_focus(root);
+        if (focus && (focus == child || gtk_widget_is_ancestor(focus, child)))
+            gtk_widget_grab_focus(m_widget);
+    }
+}
+
+GRefPtr<GdkTexture> HostView::drawCover(const UIKit::UIWindow& window, std::size_t coveredAbove, const UIKit::CGRect& frame) const
+{
+    auto area = pixelAligned(frame);
+    int scale = std::max(m_scale, 1);
+    auto context = CoreGraphics::CGContext::createBitmap(std::size_t(area.width * scale), std::size_t(area.height * scale), CoreGraphics::Opaque::No);
+    if (!context)
+        return {};
+    context->scaleBy(scale, scale);
+    auto bounds = window.bounds();
+    context->translateBy(-area.x - bounds.origin.x, -area.y - bounds.origin.y);
+    const auto& subviews = window.subviews();
+    for (std::size_t i = coveredAbove + 1; i < subviews.size(); ++i) {
+        auto origin = subviews[i]->frame().origin;
+        context->saveGState();
+        context->translateBy(origin.x, origin.y);
+        UIKit::renderInContext(*subviews[i], *context);
+        context->restoreGState();
+    }
+    return textureOfPixels(cairo_get_target(context->cairo()), 0, 0, area.width * scale, area.height * scale);
 }
 
 void HostView::sizeAllocate(int width, int height)
@@ -283,17 +373,27 @@ void HostView::snapshot(GtkSnapshot* snapshot)
     m_store.snapshot(snapshot);
     auto moving = m_animator->movingAreas();
     m_animator->snapshot(snapshot, [this](const UIKit::CGRect& area) { return m_store.pictureOf(area); });
+    auto window = m_client.hostedWindow();
     for (GtkWidget* child = gtk_widget_get_first_child(m_widget); child; child = gtk_widget_get_next_sibling(child)) {
         auto placement = m_placements.find(child);
         bool inMotion = placement != m_placements.end() && std::any_of(moving.begin(), moving.end(), [&](const UIKit::CGRect& area) {
-            const auto& frame = placement->second.frame;
-            return frame.minX() < area.maxX() && area.minX() < frame.maxX() && frame.minY() < area.maxY() && area.minY() < frame.maxY();
+            return overlaps(placement->second.frame, area);
         });
-        // A page in motion is not drawn and takes no clicks: they belong to
-        // the views underneath, as the pictures show them.
-        gtk_widget_set_can_target(child, !inMotion);
-        if (!inMotion)
-            gtk_widget_snapshot_child(m_widget, child, snapshot);
+        // A page in motion is not drawn: the animation's pictures show what is there.
+        if (inMotion)
+            continue;
+        gtk_widget_snapshot_child(m_widget, child, snapshot);
+        if (placement == m_placements.end() || !placement->second.visible || !placement->second.coveredAbove || !window)
+            continue;
+        auto& state = placement->second;
+        if (!state.cover)
+            state.cover = drawCover(*window, *state.coveredAbove, state.frame);
+        if (!state.cover)
+            continue;
+        auto area = pixelAligned(state.frame);
+        graphene_rect_t bounds;
+        graphene_rect_init(&bounds, float(area.x), float(area.y), float(area.width), float(area.height));
+        gtk_snapshot_append_texture(snapshot, state.cover.get(), &bounds);
     }
 }
 

@@ -12,6 +12,15 @@
 // visible tree (a screen pushed over it, another tab selected). A web view
 // whose widget another window borrowed (WebViewHosting.h) is left to it.
 //
+// A live page is a widget of its own, drawn over the window's picture, so
+// what the view tree puts above a web view (an alert or sheet presented over
+// its screen, with its dimming) would show under the page. Such views are
+// drawn a second time, over the page, clipped to the page's frame; while
+// they cover it the page takes neither pointer nor keys (they belong to
+// what covers it) and the keyboard focus leaves it. The page stays live under
+// them: it keeps its state and its video plays on, dimmed, as on the phone.
+// (Hiding the page, or showing a still of it, would lose both.)
+//
 // View transitions (UIView::transition) and navigation pushes and pops are
 // shown over their duration by a TransitionAnimator, from the picture the
 // backing store held before the change; live web views inside a moving area
@@ -34,6 +43,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace UIKit {
@@ -94,6 +104,13 @@ public:
         std::weak_ptr<WebKit::WKWebView> webView;
         UIKit::CGRect frame;
         bool visible { false };
+        // When views of the window are above the web view and overlap it:
+        // the place, among the window's subviews, of the one that holds the
+        // web view (every later one is above it).
+        std::optional<std::size_t> coveredAbove;
+        // Those views as drawn over the page's frame; made at the next frame
+        // after the tree changed.
+        GRefPtr<GdkTexture> cover;
     };
     const std::map<GtkWidget*, Placement>& webViewPlacements() const { return m_placements; }
     // A borrowed widget is no longer placed here until it is given back.
@@ -106,7 +123,10 @@ public:
     void dispose();
 
 private:
-    void placeWebViews(const std::shared_ptr<UIKit::UIWindow>&);
+    void placeWebViews(const std::shared_ptr<UIKit::UIWindow>&, bool treeChanged);
+    // Which pages take the pointer and the keyboard: none that moves or is covered.
+    void routeInput();
+    GRefPtr<GdkTexture> drawCover(const UIKit::UIWindow&, std::size_t coveredAbove, const UIKit::CGRect& frame) const;
     void noticeTransitions(UIKit::UIView&, const UIKit::CGRect& area);
     void addDamage(const UIKit::CGRect&);
     static void borrowedWidgetFinalized(gpointer self, GObject* widget);

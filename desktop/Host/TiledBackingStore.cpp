@@ -73,10 +73,11 @@ long TiledBackingStore::paint(const cairo_region_t* region, const Painter& paint
     return painted;
 }
 
-GRefPtr<GdkTexture> TiledBackingStore::copyPixels(int x, int y, int width, int height) const
+GRefPtr<GdkTexture> textureOfPixels(cairo_surface_t* surface, int x, int y, int width, int height)
 {
-    int stride = cairo_image_surface_get_stride(surface());
-    const unsigned char* data = cairo_image_surface_get_data(surface());
+    cairo_surface_flush(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
     std::size_t rowBytes = std::size_t(width) * 4;
     auto* bytes = static_cast<unsigned char*>(g_malloc(rowBytes * std::size_t(height)));
     for (int line = 0; line < height; ++line)
@@ -95,7 +96,7 @@ GdkTexture* TiledBackingStore::textureOf(int column, int row)
         return tile.texture.get();
     int pixelWidth = m_width * m_scale, pixelHeight = m_height * m_scale;
     int x = column * tileSize, y = row * tileSize;
-    tile.texture = copyPixels(x, y, std::min(tileSize, pixelWidth - x), std::min(tileSize, pixelHeight - y));
+    tile.texture = textureOfPixels(surface(), x, y, std::min(tileSize, pixelWidth - x), std::min(tileSize, pixelHeight - y));
     tile.dirty = false;
     return tile.texture.get();
 }
@@ -110,7 +111,7 @@ GRefPtr<GdkTexture> TiledBackingStore::pictureOf(const UIKit::CGRect& area) cons
     int y1 = std::clamp(int(std::ceil(area.maxY() * m_scale)), 0, m_height * m_scale);
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return copyPixels(x0, y0, x1 - x0, y1 - y0);
+    return textureOfPixels(surface(), x0, y0, x1 - x0, y1 - y0);
 }
 
 void TiledBackingStore::snapshot(GtkSnapshot* snapshot)

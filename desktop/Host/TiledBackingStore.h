@@ -25,6 +25,10 @@
 
 namespace Desktop {
 
+// The pixels of a rectangle of a cairo image surface (ARGB32, in pixels) as
+// a texture of their own.
+GRefPtr<GdkTexture> textureOfPixels(cairo_surface_t*, int x, int y, int width, int height);
+
 class TiledBackingStore {
 public:
     static constexpr int tileSize = 256;
@@ -60,8 +64,6 @@ private:
     GdkTexture* textureOf(int column, int row);
 
     cairo_surface_t* surface() const;
-    // The pixels of a rectangle of the surface (in pixels) as a texture.
-    GRefPtr<GdkTexture> copyPixels(int x, int y, int width, int height) const;
 
     std::shared_ptr<CoreGraphics::CGContext> m_context;
     int m_width { 0 }, m_height { 0 }, m_scale { 1 };

@@ -50,11 +50,14 @@ void TransitionAnimator::ensureTicking()
         return;
     m_tick = gtk_widget_add_tick_callback(m_widget, +[](GtkWidget* widget, GdkFrameClock*, gpointer self) -> gboolean {
         auto* animator = static_cast<TransitionAnimator*>(self);
+        // Asked for here, outside the frame's drawing: the last frame draws
+        // what the animations covered (live web views among it), and no
+        // change of the content may come to ask for it.
+        gtk_widget_queue_draw(widget);
         if (animator->m_animations.empty()) {
             animator->m_tick = 0;
             return G_SOURCE_REMOVE;
         }
-        gtk_widget_queue_draw(widget);
         return G_SOURCE_CONTINUE;
     }, this, nullptr);
 }
@@ -107,11 +110,12 @@ void TransitionAnimator::snapshot(GtkSnapshot* snapshot, const CurrentPicture& c
         }
         gtk_snapshot_pop(snapshot);
     }
+    // The frame without the finished ones is asked for on the next tick:
+    // GTK drops a redraw that a widget asks for while it draws (it marks
+    // the widget drawn once its snapshot returns).
     std::erase_if(m_animations, [&](const Animation& animation) {
         return animation.startedAt >= 0 && double(now - animation.startedAt) / 1e6 >= animation.seconds;
     });
-    if (m_animations.empty())
-        gtk_widget_queue_draw(m_widget); // one last frame without the overlay
 }
 
 } // namespace Desktop

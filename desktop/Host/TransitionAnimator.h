@@ -11,7 +11,8 @@
 //    moves a third of the way left;
 //  - pop: the old picture sliding out to the right, uncovering the new one.
 // While any animation runs, a tick callback asks for a frame on every tick
-// of the frame clock; once all are done, no more frames are asked for.
+// of the frame clock; once all are done it asks for one more, the frame
+// without them, and then no more.
 //
 // Main thread only (GTK's).
 #pragma once
@@ -37,7 +38,8 @@ public:
 
     // Starts animating `area` (points) from the picture `before` over `seconds`.
     void start(Kind, UIKit::CGRect area, GRefPtr<GdkTexture> before, double seconds);
-    bool isRunning() const { return !m_animations.empty(); }
+    // Until the frame after the last animation has been asked for.
+    bool isRunning() const { return !m_animations.empty() || m_tick; }
     // Areas where pictures move: live child widgets there are not drawn until it ends.
     std::vector<UIKit::CGRect> movingAreas() const;
 

@@ -631,6 +631,29 @@ void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<
         context);
 }
 
+// WebKitGTK's GStreamer player pauses the pipeline of a muted video while
+// the page reports it out of the viewport, and is meant to resume it when it
+// is back. In WebKitGTK 2.50 the resume is lost: the player asks for PLAYING
+// before it counts itself visible again, so the request is only kept "for
+// when the player becomes visible" and the pipeline stays PAUSED while the
+// element still says it plays (its controls stand still in the playing
+// state, no more byte ranges are read; only the page's own pause and play
+// restarts it). A muted video scrolled out of view and back froze so. So did
+// page video in picture-in-picture: a video inline in its page (as videos
+// are by default) that showVideoAlone pins over the viewport becomes a box
+// of its own, and s_showPageAround makes it inline again; either rebuilds
+// its renderer, which the page reports as leaving the viewport and coming
+// back, so the picture froze in the floating window (in most runs: it
+// depends on where the pause is when the report comes) and again, every
+// time, back in the app's window. The player's own switch for "playback of
+// invisible videos" keeps such videos playing (and decoding) while out of
+// view. Each web process reads it, so it is set before the first one
+// starts; a value the user set stays.
+void keepInvisibleMutedVideosPlaying()
+{
+    g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
+}
+
 } // namespace
 
 struct WebKitGTKEngine::Private {
@@ -668,6 +691,7 @@ Foundation::Result<std::shared_ptr<WebKitGTKEngine>> WebKitGTKEngine::create(Web
     if (!gtk_is_initialized() && !gtk_init_check())
         return Foundation::Error::make("WebKitGTKEngine", 1, "GTK could not open a display");
     Foundation::RunLoop::main().attachToGLibMainContext();
+    keepInvisibleMutedVideosPlaying();
 
     return std::shared_ptr<WebKitGTKEngine>(new WebKitGTKEngine(options));
 }

@@ -573,12 +573,32 @@ void Solver::releaseLevel(double strength)
     m_levelUsers.erase(m_levelUsers.begin() + index);
 }
 
+int Solver::compareRatios(std::span<const double> ratios, std::span<const double> others)
+{
+    // Two ratios that differ by less than the tableau tells coefficients
+    // apart (relative to their size) are a tie: they come from coefficients
+    // that went through different roundings, and a difference of one rounding
+    // (1 against 0.99999999999999978) says nothing about the stronger level,
+    // while the weaker level's ratios may differ by whole units. Ranking by
+    // the rounding would pick a symbol whose pivot leaves the weaker level off
+    // its optimum; ranking a tie by the weaker level keeps every level optimal
+    // to within what the tableau keeps anyway.
+    for (std::size_t level = 0; level < ratios.size(); ++level) {
+        double a = ratios[level], b = others[level];
+        double scale = std::max({ 1.0, std::fabs(a), std::fabs(b) });
+        if (std::fabs(a - b) <= nearZeroTolerance * scale)
+            continue;
+        return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
 Symbol Solver::dualEnteringSymbol(const Row& row, PivotRule rule) const
 {
     // The smallest ratio of objective coefficient to row coefficient, the
-    // ratios compared level by level (strongest first). Ties go to the
-    // symbol held by the fewest rows, or with the lowest-symbol rule to the
-    // lowest symbol.
+    // ratios compared level by level (strongest first, see compareRatios).
+    // Ties go to the symbol held by the fewest rows, or with the lowest-symbol
+    // rule to the lowest symbol.
     std::vector<double> best, ratio(m_levels.size());
     Symbol entering = invalidSymbol;
     for (auto& cell : row.cells()) {
@@ -586,8 +606,9 @@ Symbol Solver::dualEnteringSymbol(const Row& row, PivotRule rule) const
             continue;
         for (std::size_t level = 0; level < m_levels.size(); ++level)
             ratio[level] = m_levels[level].coefficientFor(cell.symbol) / cell.coefficient;
-        bool better = entering == invalidSymbol || std::lexicographical_compare(ratio.begin(), ratio.end(), best.begin(), best.end());
-        if (!better && rule == PivotRule::sparsestColumn && ratio == best)
+        int order = entering == invalidSymbol ? -1 : compareRatios(ratio, best);
+        bool better = order < 0;
+        if (order == 0 && rule == PivotRule::sparsestColumn)
             better = columnLength(cell.symbol) < columnLength(entering);
         if (better) {
             best = ratio;
@@ -689,7 +710,8 @@ SolverStatus Solver::setConstant(const Constraint& constraint, double constant)
         shiftConstant(tag, -delta);
         // The dual simplex stopped part way: any row may be left infeasible.
         findInfeasibleRows();
-        if (dualOptimize())
+        // Back at the old constant, and at its optimum again (see below).
+        if (dualOptimize() || optimize())
             return failure(SolverError::Kind::internalError, "The solver could not restore its solution");
         auto copy = constraint;
         copy.m_data = std::make_shared<Constraint::Data>(*constraint.m_data);
@@ -698,7 +720,13 @@ SolverStatus Solver::setConstant(const Constraint& constraint, double constant)
             "Unable to satisfy the required constraint " + describe(copy)
                 + ": the new constant conflicts with the other required constraints; the constant was not changed");
     }
-    return std::nullopt;
+    // The dual simplex keeps every level at its optimum only as far as its
+    // pivots rank the levels' ratios right, and rounding can still mislead it
+    // where compareRatios cannot tell (a weaker level left off its optimum,
+    // the stronger ones optimal). One scan of the objective checks it and
+    // pivots only when some level can still improve, so a change ends where
+    // a fresh solve of the same constraints ends, as adding and removing do.
+    return optimize();
 }
 
 SolverStatus Solver::addEditVariable(const Variable& variable, double strength)

@@ -9,7 +9,10 @@
 // kept solved between calls: adding or removing a constraint, changing a
 // constraint's constant or suggesting a value for an edit variable re-solves
 // from the current solution (dual simplex for constant changes, so a changed
-// constant costs about as much as the rows it touches, not a new solve).
+// constant costs about as much as the rows it touches, not a new solve,
+// then a check that no level can still improve, see setConstant). The dual
+// simplex ranks the levels' ratios with a tolerance: ratios equal but for
+// rounding tie, and the weaker level decides (see compareRatios).
 // Values reach the variables only in updateVariables().
 //
 // Failures are values, never fatal: a required constraint that conflicts with
@@ -154,6 +157,9 @@ private:
     SolverStatus dualOptimize();
     Symbol leavingRowFor(Symbol entering);
     Symbol dualEnteringSymbol(const Row&, PivotRule) const;
+    // Orders two symbols' ratios for the dual simplex, strongest level first:
+    // -1 when the first is smaller, 0 when they tie at every level.
+    static int compareRatios(std::span<const double>, std::span<const double>);
     Symbol markerLeavingRow(Symbol marker);
     void pivot(Symbol leaving, Symbol entering);
     // Takes the marker's equation out of the tableau (dropping the constraint it stands for).

@@ -105,6 +105,20 @@ protected:
         g_signal_handler_disconnect(clock, handler);
     }
 
+    // Loads a page of one green into the web view and waits until the
+    // window shows it at (x, y); the window's picture then.
+    std::optional<DrawnPicture> showGreenPage(int x, int y)
+    {
+        site.route("/green", QuillTesting::LoopbackHttpServer::Response::ok(
+            "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'></body></html>", "text/html"));
+        if (!loadAndWait(*webView, site.url("/green")))
+            return std::nullopt;
+        std::optional<DrawnPicture> pixels;
+        auto shown = [&] { return pixels && pixels->at(x, y) == Pixel { 0, 255, 0 }; };
+        settleUntil([&] { return (pixels = settledPicture()) && shown(); });
+        return shown() ? pixels : std::nullopt;
+    }
+
     const CGRect webFrame = CGRect::make(40, 120, 300, 400);
     std::shared_ptr<UIKit::UIWindow> window;
     std::shared_ptr<WebKit::WKWebView> webView;
@@ -410,6 +424,85 @@ TEST_F(HostViewWindowTest, OnboardingPagesCrossFadeInTheWindow)
     ASSERT_GT(differing, 500u) << "the two pages' texts differ";
     EXPECT_EQ(blended, differing) << "half-way through the fade each pixel is half the old page and half the new";
     EXPECT_EQ(startAsBefore, differing) << "the fade starts from the page as it was";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostViewWindowTest, APageThatDrewBeforeAPopEndedShowsAndTakesClicksAfterIt)
+{
+    // The page has drawn long before the screen over it goes: nothing in it
+    // changes after the pop, so only the window's own last frame can show it.
+    webView->removeFromSuperview();
+    label->removeFromSuperview();
+    auto first = UIKit::UIViewController::create();
+    first->view()->setBackgroundColor(UIKit::UIColor(0, 0, 1, 1));
+    first->view()->addSubview(webView);
+    auto navigation = UIKit::UINavigationController::create(first);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    const Pixel green { 0, 255, 0 };
+    GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    auto frame = webView->convertRectTo(webView->bounds(), nullptr);
+    int insideX = int(frame.midX()), insideY = int(frame.midY());
+    auto pixels = showGreenPage(insideX, insideY);
+    ASSERT_TRUE(pixels) << "the page never showed";
+
+    for (int round = 0; round < 3; ++round) {
+        auto second = UIKit::UIViewController::create();
+        second->view()->setBackgroundColor(UIKit::UIColor(1, 1, 0, 1));
+        navigation->pushViewController(second, UIKit::Animated::Yes);
+        ASSERT_TRUE(settleUntil([&] { return !navigation->isTransitioning() && !view->isAnimating() && !gtk_widget_get_mapped(page); }));
+        navigation->popViewController(UIKit::Animated::Yes);
+        view->update();
+        ASSERT_TRUE(view->isAnimating()) << "round " << round;
+        ASSERT_TRUE(settleUntil([&] { return !navigation->isTransitioning() && !view->isAnimating(); }));
+        EXPECT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(insideX, insideY) == green; }, 20))
+            << "round " << round << ": the page stayed hidden after the pop, showing " << (pixels ? ::testing::PrintToString(pixels->at(insideX, insideY)) : "nothing");
+        EXPECT_TRUE(gtk_widget_get_can_target(page)) << "round " << round << ": the page takes no clicks after the pop";
+    }
+}
+
+TEST_F(HostViewWindowTest, ViewsAboveAPageAreDrawnOverItAndTakeItsInputWhileThere)
+{
+    const Pixel green { 0, 255, 0 }, blue { 0, 0, 255 };
+    auto pixels = showGreenPage(190, 320);
+    ASSERT_TRUE(pixels) << "the page never showed";
+    GtkWidget* page = Desktop::WebKitGTKEngine::widget(webView->enginePage());
+    gtk_widget_grab_focus(page);
+    ASSERT_TRUE(settleUntil([&] { return gtk_widget_has_focus(page); }));
+
+    // What a presented alert is to the window: views after the page's, a
+    // dimming over everything and a box in the middle.
+    auto dimming = UIKit::UIView::create(CGRect::make(0, 0, 390, 844));
+    dimming->setBackgroundColor(UIKit::UIColor(0, 0, 0, 0.5));
+    auto box = UIKit::UIView::create(CGRect::make(100, 250, 150, 100));
+    box->setBackgroundColor(UIKit::UIColor(0, 0, 1, 1));
+    dimming->addSubview(box);
+    window->addSubview(dimming);
+    const Pixel dimmedGreen { 0, 128, 0 };
+    auto near = [](Pixel a, Pixel b) { return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2; };
+    EXPECT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(175, 300) == blue && near(pixels->at(60, 150), dimmedGreen); }))
+        << "inside the box " << (pixels ? ::testing::PrintToString(pixels->at(175, 300)) : "nothing")
+        << ", beside it " << (pixels ? ::testing::PrintToString(pixels->at(60, 150)) : "nothing");
+    // Just outside the page the window's own picture is dimmed once, not twice.
+    EXPECT_TRUE(near(pixels->at(20, 150), Pixel { 128, 0, 0 })) << pixels->at(20, 150);
+    EXPECT_FALSE(gtk_widget_get_can_target(page));
+    EXPECT_FALSE(gtk_widget_has_focus(page)) << "keys meant for the alert would reach the page";
+    EXPECT_TRUE(gtk_widget_has_focus(view->widget()));
+    gtk_widget_grab_focus(page);
+    EXPECT_FALSE(gtk_widget_has_focus(page)) << "the covered page took the focus back";
+
+    // A change inside what covers the page shows over it too.
+    box->setBackgroundColor(UIKit::UIColor(1, 1, 0, 1));
+    EXPECT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(175, 300) == (Pixel { 255, 255, 0 }); }));
+
+    dimming->removeFromSuperview();
+    EXPECT_TRUE(settleUntil([&] { return (pixels = settledPicture()) && pixels->at(175, 300) == green && pixels->at(60, 150) == green; }));
+    EXPECT_TRUE(gtk_widget_get_can_target(page));
+    gtk_widget_grab_focus(page);
+    EXPECT_TRUE(gtk_widget_has_focus(page));
 }
 
 } // namespace

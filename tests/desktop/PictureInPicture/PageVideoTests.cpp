@@ -205,12 +205,14 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
 }
 
-// A muted video that plays by itself: moving the web view takes it out of
-// the viewport and back, which WebKit's player of such a video may not come
-// back from.
+// A muted video that plays by itself, inline as a page's video is by
+// default: shown alone it becomes a block of its own and back, which the
+// page reports as leaving the viewport and coming back, and moving the web
+// view does the same; WebKit's player of such a video may not come back from
+// either.
 TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
 {
-    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px;display:block'></video>");
+    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px'></video>");
     auto webView = makeWebView(false);
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
     ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > 0.5; }, 20));
@@ -226,6 +228,26 @@ TEST_F(PageVideoTest, AVideoPlayingByItselfGoesOnPlayingInTheWindowAndBack)
     auto [x, y] = videoOriginInWindow(*webView);
     std::printf("playing by itself, back in its window: %s\n", waitForMovingPicture(GTK_WINDOW(home), x, y, 320, 180).c_str());
     std::printf("video state: %s\n", text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState, v.networkState, v.error && v.error.message, v.getAttribute('style'), JSON.stringify(v.getBoundingClientRect())].join(' '); })()").c_str());
+}
+
+// WebKit pauses a muted video while it is out of the viewport; it must play
+// on when it is back (the floating window's moves report the same).
+TEST_F(PageVideoTest, AMutedVideoScrolledOutOfViewAndBackPlaysOn)
+{
+    servePage(site, "/", "<video src='/clip.webm' autoplay loop muted playsinline style='width:320px;display:block'></video>"
+                         "<div style='height:5000px'></div>");
+    auto webView = makeWebView(false);
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "document.querySelector('video').currentTime") > 0.5; }, 20));
+    // Out of view until the page has drawn twice without it, then back.
+    webView->evaluateJavaScript("window.scrollTo(0, 4000); window.outOfView = 0; "
+                                "requestAnimationFrame(function () { requestAnimationFrame(function () { window.outOfView = 1; }); });");
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "window.outOfView") == 1; }));
+    webView->evaluateJavaScript("window.scrollTo(0, 0)");
+    ASSERT_TRUE(runUntil([&] { return number(*webView, "window.scrollY") == 0; }));
+    double back = number(*webView, "document.querySelector('video').currentTime");
+    EXPECT_TRUE(playsOn(*webView, back, 1))
+        << text(*webView, "(function () { var v = document.querySelector('video'); return [v.currentTime, v.paused, v.readyState].join(' '); })()");
 }
 
 TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 
 using namespace Cassowary;
@@ -232,6 +235,63 @@ TEST(CassowarySolver, ChangingARequiredConstantThatConflictsIsRefusedAndKeepsThe
     EXPECT_DOUBLE_EQ(y.value(), 25);
 }
 
+// After a constant change every strength is at its optimum, not only the
+// strongest: each case ends where its constraints say, worked out by hand.
+TEST(CassowarySolver, AConstantChangeLeavesWeakerStrengthsAtTheirOptimum)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Solver&, Variables&)> steps;
+        std::map<std::string, double> expected;
+    };
+    const Case cases[] = {
+        { "an edit's wish after a change that frees its variable",
+            // At 999, x0 = 35 - 3·x1 for x1 in [0, 8] (the required bound
+            // stops it at 8); the edit's wish x0 = 0 then asks for x1 = 8.
+            [](Solver& s, Variables& v) {
+                auto bound = Constraint(v["x0"] + 0.5 * v["x1"] - 17 <= 0, 999);
+                add(s, bound);
+                ASSERT_FALSE(s.setConstant(bound, 7));
+                ASSERT_FALSE(s.addEditVariable(v["x0"], 500));
+                add(s, v["x0"] + 2 * v["x1"] - 27 >= 0);
+                add(s, Constraint(2 * v["x0"] + 6 * v["x1"] - 70 == 0, 999));
+                ASSERT_FALSE(s.setConstant(bound, -35));
+            },
+            { { "x0", 11 }, { "x1", 8 } } },
+        { "a refused root width leaves a row of views as it was",
+            // Three views in a root 240 wide; the first is as wide as the
+            // last's width allows (2·width0 - width2 == 33 at 750).
+            [](Solver& s, Variables& v) {
+                add(s, v["rootLeft"] == 0);
+                auto rootWidth = v["rootWidth"] - 240 == 0;
+                add(s, rootWidth);
+                add(s, v["left0"] == v["rootLeft"] + 8);
+                add(s, v["left1"] == v["left0"] + v["width0"] + 8);
+                add(s, Constraint::twoSided(v["width1"] - 20, 250, 750));
+                add(s, v["left2"] == v["left1"] + v["width1"] + 8);
+                add(s, v["left2"] >= v["rootLeft"]);
+                add(s, v["left2"] + v["width2"] <= v["rootLeft"] + v["rootWidth"]);
+                add(s, Constraint::twoSided(v["width2"] - 40, 250, 750));
+                add(s, v["width2"] >= 30);
+                add(s, Constraint(2 * v["width0"] - v["width2"] == 33, 750));
+                EXPECT_NEAR(s.valueOf(v["width0"]), 36.5, 1e-9);
+                // A root width of -160 cannot hold.
+                auto status = s.setConstant(rootWidth, 160);
+                ASSERT_TRUE(status);
+                EXPECT_EQ(status->kind, SolverError::Kind::unsatisfiableConstraint);
+            },
+            { { "rootWidth", 240 }, { "width0", 36.5 }, { "width1", 20 }, { "left2", 80.5 }, { "width2", 40 } } },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Solver solver;
+        Variables variables;
+        testCase.steps(solver, variables);
+        for (auto& [name, value] : testCase.expected)
+            EXPECT_NEAR(solver.valueOf(variables[name]), value, 1e-9) << name;
+    }
+}
+
 // The incremental paths (constant changes, removals) must end where a solver
 // built from scratch with the final constraints ends.
 TEST(CassowarySolver, IncrementalChangesMatchAFreshSolveOnRandomLayouts)
@@ -421,78 +481,160 @@ std::vector<Constraint> asPlainConstraints(const Constraint& constraint)
 
 } // namespace
 
-// Random systems changed step by step (constraints added, some refused,
-// duplicated, removed, constants changed) must after every step be where a
-// fresh solver given the constraints left ends, two-sided ones given to it as
-// their pairs of inequalities. Every variable has its own weakest wish, so
-// the optimum is unique.
+// Random systems changed step by step must after every step be where a
+// fresh solver given the constraints left ends: constraints added (some
+// refused), two-sided ones, duplicates and multiples, removals, constant
+// changes of optional and required constraints (some refused), edit
+// variables added, suggested and removed. The fresh solver is given two-sided
+// constraints as their pairs of inequalities and each edit as the equality it
+// holds. Coefficients are as layouts have them (halves, multipliers, aspect
+// ratios), so that ratios in the tableau round. Every variable has its own
+// weakest wish, so the optimum is unique.
 TEST(CassowarySolver, RandomIncrementalChangesMatchFreshSolves)
 {
     std::mt19937 random(7);
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const double strengths[] = { Strength::strong, Strength::medium, Strength::weak, 750, 700, 250 };
+    auto pick = [&](const auto& values) { return values[std::size_t(uniform(0, int(std::size(values)) - 1))]; };
+    const double strengths[] = { Strength::strong, Strength::medium, Strength::weak, 999, 750, 700, 500, 250 };
+    const double coefficients[] = { 1, 1, 0.5, 1.5, 2, 3, 6 }; // 1 the most often, as in layouts
+    enum Step { addOne, addTwoSided, addCopy, removeOne, setOptionalConstant, setRequiredConstant, addEdit, suggest, removeEdit, stepKinds };
+    const char* stepNames[] = { "add", "add two-sided", "add a copy", "remove", "set an optional constant",
+        "set a required constant", "add an edit variable", "suggest a value", "remove an edit variable" };
+    std::array<int, stepKinds> taken {};
+    const int systems = 300, steps = 60, count = 5;
     int refusals = 0, checks = 0;
-    for (int system = 0; system < 200; ++system) {
+    for (int system = 0; system < systems; ++system) {
         SCOPED_TRACE("system " + std::to_string(system));
-        const int count = 4;
         std::vector<Variable> x;
         std::vector<Constraint> constraints; // in the order added, those the solver holds
+        struct Edit {
+            Variable variable;
+            double strength;
+            double value;
+        };
+        std::vector<Edit> edits;
         Solver incremental;
         for (int i = 0; i < count; ++i) {
             x.emplace_back("x" + std::to_string(i));
             // Below every other strength, each its own.
-            constraints.push_back(Constraint(x[i] == uniform(-20, 20), 0.01 * (i + 1)));
+            constraints.push_back(Constraint(x[std::size_t(i)] == uniform(-100, 100), 0.01 * (i + 1)));
             add(incremental, constraints.back());
         }
-        auto randomConstraint = [&]() -> Constraint {
-            auto a = x[std::size_t(uniform(0, count - 1))], b = x[std::size_t(uniform(0, count - 1))];
-            Expression expression = uniform(0, 2) == 0 ? Expression(a) : a - b;
-            double c = uniform(-30, 30);
-            auto relation = std::array { Relation::equal, Relation::lessThanOrEqual, Relation::greaterThanOrEqual }[std::size_t(uniform(0, 2))];
-            if (uniform(0, 4) == 0)
-                return Constraint::twoSided(expression - c, strengths[uniform(0, 5)], strengths[uniform(0, 5)]);
-            double strength = uniform(0, 1) == 0 ? Strength::required : strengths[uniform(0, 5)];
-            return Constraint(expression - c, relation, strength);
+        auto randomExpression = [&] {
+            Expression expression(-double(uniform(-100, 100)));
+            std::vector<std::size_t> order(x.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            for (int term = uniform(1, 3); term > 0; --term)
+                expression += pick(coefficients) * (uniform(0, 1) ? 1.0 : -1.0) * x[order[std::size_t(term - 1)]];
+            return expression;
         };
-        for (int step = 0; step < 25; ++step) {
-            int action = uniform(0, 9);
-            if (action < 5) {
-                auto constraint = randomConstraint();
-                if (incremental.addConstraint(constraint))
-                    ++refusals;
-                else
-                    constraints.push_back(constraint);
-            } else if (action < 7 && constraints.size() > std::size_t(count)) {
-                // A duplicate (or a multiple) of a constraint already there.
-                auto& original = constraints[std::size_t(uniform(count, int(constraints.size()) - 1))];
-                auto copy = scaledCopy(original, double(uniform(1, 2)));
-                if (incremental.addConstraint(copy))
-                    ++refusals;
-                else
-                    constraints.push_back(copy);
-            } else if (action < 8 && constraints.size() > std::size_t(count)) {
-                auto index = std::size_t(uniform(count, int(constraints.size()) - 1));
-                ASSERT_FALSE(incremental.removeConstraint(constraints[index]));
-                constraints.erase(constraints.begin() + std::ptrdiff_t(index));
-            } else if (constraints.size() > std::size_t(count)) {
-                // (The weakest wishes stay as they are: they keep the optimum unique.)
-                auto& constraint = constraints[std::size_t(uniform(count, int(constraints.size()) - 1))];
-                double old = constraint.expression().constant();
-                if (incremental.setConstant(constraint, double(uniform(-30, 30)))) {
-                    ++refusals;
-                    EXPECT_EQ(constraint.expression().constant(), old);
-                }
+        // Held constraints (never the weakest wishes, which keep the optimum unique) that `wanted` picks.
+        auto heldWhere = [&](auto&& wanted) {
+            std::vector<std::size_t> found;
+            for (std::size_t index = std::size_t(count); index < constraints.size(); ++index) {
+                if (wanted(constraints[index]))
+                    found.push_back(index);
             }
+            return found;
+        };
+        auto tryAdd = [&](const Constraint& constraint) {
+            if (incremental.addConstraint(constraint))
+                ++refusals;
+            else
+                constraints.push_back(constraint);
+        };
+        for (int step = 0; step < steps; ++step) {
+            auto kind = Step(uniform(0, stepKinds - 1));
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + stepNames[kind]);
+            bool took = true;
+            switch (kind) {
+            case addOne: {
+                auto relation = pick(std::array { Relation::equal, Relation::lessThanOrEqual, Relation::greaterThanOrEqual });
+                tryAdd(Constraint(randomExpression(), relation, uniform(0, 1) ? Strength::required : pick(strengths)));
+                break;
+            }
+            case addTwoSided:
+                tryAdd(Constraint::twoSided(randomExpression(), pick(strengths), pick(strengths)));
+                break;
+            case addCopy:
+                if (auto held = heldWhere([](auto&) { return true; }); !held.empty())
+                    tryAdd(scaledCopy(constraints[pick(held)], pick(std::array { 1.0, 0.5, 2.0, -3.0 })));
+                else
+                    took = false;
+                break;
+            case removeOne:
+                if (auto held = heldWhere([](auto&) { return true; }); !held.empty()) {
+                    auto index = pick(held);
+                    ASSERT_FALSE(incremental.removeConstraint(constraints[index]));
+                    constraints.erase(constraints.begin() + std::ptrdiff_t(index));
+                } else {
+                    took = false;
+                }
+                break;
+            case setOptionalConstant:
+            case setRequiredConstant:
+                if (auto held = heldWhere([&](auto& c) { return c.isRequired() == (kind == setRequiredConstant); }); !held.empty()) {
+                    auto& constraint = constraints[pick(held)];
+                    double old = constraint.expression().constant();
+                    if (incremental.setConstant(constraint, double(uniform(-100, 100)))) {
+                        ++refusals;
+                        EXPECT_EQ(constraint.expression().constant(), old);
+                    }
+                } else {
+                    took = false;
+                }
+                break;
+            case addEdit: {
+                auto& variable = x[std::size_t(uniform(0, count - 1))];
+                if (incremental.hasEditVariable(variable)) {
+                    took = false;
+                    break;
+                }
+                double strength = pick(strengths);
+                ASSERT_FALSE(incremental.addEditVariable(variable, strength));
+                edits.push_back(Edit { variable, strength, 0 });
+                break;
+            }
+            case suggest:
+            case removeEdit:
+                if (edits.empty()) {
+                    took = false;
+                    break;
+                }
+                {
+                    auto index = std::size_t(uniform(0, int(edits.size()) - 1));
+                    if (kind == suggest) {
+                        edits[index].value = uniform(-100, 100);
+                        ASSERT_FALSE(incremental.suggestValue(edits[index].variable, edits[index].value));
+                    } else {
+                        ASSERT_FALSE(incremental.removeEditVariable(edits[index].variable));
+                        edits.erase(edits.begin() + std::ptrdiff_t(index));
+                    }
+                }
+                break;
+            case stepKinds:
+                break;
+            }
+            if (took)
+                ++taken[kind];
+
             Solver fresh;
             for (auto& constraint : constraints) {
                 for (auto& plain : asPlainConstraints(constraint))
                     ASSERT_FALSE(fresh.addConstraint(plain)) << describe(plain);
             }
-            for (int i = 0; i < count; ++i)
-                ASSERT_NEAR(incremental.valueOf(x[std::size_t(i)]), fresh.valueOf(x[std::size_t(i)]), 1e-6) << "step " << step << ", x" << i;
+            for (auto& edit : edits)
+                ASSERT_FALSE(fresh.addConstraint(Constraint(edit.variable == edit.value, edit.strength)));
+            for (auto& variable : x) {
+                double expected = fresh.valueOf(variable);
+                ASSERT_NEAR(incremental.valueOf(variable), expected, 1e-6 * std::max(1.0, std::fabs(expected))) << variable.name();
+            }
             ++checks;
         }
     }
-    EXPECT_GT(refusals, 250); // the runs do meet refusals
-    EXPECT_EQ(checks, 200 * 25);
+    EXPECT_EQ(checks, systems * steps);
+    EXPECT_GT(refusals, 100); // the runs do meet refusals
+    for (int kind = 0; kind < stepKinds; ++kind)
+        EXPECT_GT(taken[std::size_t(kind)], systems) << stepNames[kind]; // and every kind of step, often
 }
