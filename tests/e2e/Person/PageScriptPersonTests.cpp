@@ -14,7 +14,21 @@ namespace {
 using QuillTesting::LoopbackHttpServer;
 using QuillTesting::PersonTest;
 
-using PageScript = PersonTest;
+class PageScript : public PersonTest {
+protected:
+    // Waits for the floating window to open and show the video, then closes
+    // it with its close control (the round button at its top right).
+    void closeTheFloatingWindowOnceItShowsTheVideo(const std::string& opener)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !otherWindows().empty(); })) << opener << " opened no floating window";
+        auto floating = otherWindows().front();
+        ASSERT_TRUE(waitUntil([&] {
+            return x->read(floating.x, floating.y, floating.width, floating.height).shareWhere([](Color c) { return std::max({ c.red, c.green, c.blue }) > 100; }) > 0.3;
+        })) << "the floating window never showed the video";
+        x->click(floating.x + floating.width - 17, floating.y + 20);
+        ASSERT_TRUE(waitUntil([&] { return otherWindows().empty(); })) << "the floating window's close control did not close it";
+    }
+};
 
 // The page's colours and what they mean.
 constexpr const char* pageColor = "#223";      // waiting
@@ -77,12 +91,9 @@ TEST_F(PageScript, AFramesRequestAfterTheTopVideoLeftPipIsRefusedNotAnsweredWith
 
     // The top page's video into PiP, and out again with the window's close control.
     x->click(Places::browserPip.x, Places::browserPip.y);
-    ASSERT_TRUE(waitUntil([&] { return !otherWindows().empty(); })) << "the PiP button opened no floating window";
-    auto floating = otherWindows().front();
-    ASSERT_TRUE(waitUntil([&] { return x->read(floating.x, floating.y, floating.width, floating.height).shareWhere([](Color c) { return std::max({ c.red, c.green, c.blue }) > 100; }) > 0.3; }))
-        << "the floating window never showed the video";
-    x->click(floating.x + floating.width - 17, floating.y + 20);
-    ASSERT_TRUE(waitUntil([&] { return otherWindows().empty(); })) << "the floating window's close control did not close it";
+    closeTheFloatingWindowOnceItShowsTheVideo("the PiP button");
+    if (HasFatalFailure())
+        return;
     ASSERT_GT(waitForPicture(0, frameTop + 100, Places::windowWidth, 150, [&](auto& p) { return p.shareNear(dark, 8) > 0.8; }).shareNear(dark, 8), 0.8)
         << "the frame is not back in the app's window";
 
@@ -122,12 +133,9 @@ TEST_F(PageScript, APagesOwnPipRequestIsAnsweredAsItWent)
 
     // The person's click below the video: the floating window, and the page told so.
     x->click(Places::windowWidth / 2, Places::pageTop + 500);
-    ASSERT_TRUE(waitUntil([&] { return !otherWindows().empty(); })) << "the page's own PiP request from a click opened no window";
-    auto floating = otherWindows().front();
-    ASSERT_TRUE(waitUntil([&] { return x->read(floating.x, floating.y, floating.width, floating.height).shareWhere([](Color c) { return std::max({ c.red, c.green, c.blue }) > 100; }) > 0.3; }))
-        << "the floating window never showed the video";
-    x->click(floating.x + floating.width - 17, floating.y + 20);
-    ASSERT_TRUE(waitUntil([&] { return otherWindows().empty(); })) << "the floating window's close control did not close it";
+    closeTheFloatingWindowOnceItShowsTheVideo("the page's own PiP request from a click");
+    if (HasFatalFailure())
+        return;
     auto green = Color::fromHex("#00aa00");
     auto below = waitForPicture(0, Places::pageTop + 400, Places::windowWidth, 200, [&](auto& p) { return p.shareNear(green, 12) > 0.8; }, 60);
     EXPECT_GT(below.shareNear(green, 12), 0.8) << "the page was not told its request succeeded";
