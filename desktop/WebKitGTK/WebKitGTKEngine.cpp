@@ -616,7 +616,7 @@ constexpr const char* s_showVideoAlone = R"JS((function (id) {
     return [video.videoWidth || 0, video.videoHeight || 0];
 }))JS";
 
-void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
+void evaluateInAppWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
 {
     auto* context = new std::function<void(JSCValue*)>(std::move(completion));
     webkit_web_view_evaluate_javascript(view, script, -1, s_appWorld, nullptr, nullptr,
@@ -713,7 +713,7 @@ std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr
 void WebKitGTKPage::showVideoAlone(std::uint64_t videoID, std::function<void(std::optional<std::pair<int, int>>)> completion)
 {
     std::string script = std::string(s_showPageAround) + s_showVideoAlone + "(" + std::to_string(videoID) + ")";
-    evaluateInHostWorld(webView(), script.c_str(), [completion = std::move(completion)](JSCValue* value) {
+    evaluateInAppWorld(webView(), script.c_str(), [completion = std::move(completion)](JSCValue* value) {
         if (!completion)
             return;
         if (!value || !jsc_value_is_array(value)) {
@@ -732,7 +732,7 @@ void WebKitGTKPage::showVideoAlone(std::uint64_t videoID, std::function<void(std
 
 void WebKitGTKPage::showPageAround()
 {
-    evaluateInHostWorld(webView(), s_showPageAround, nullptr);
+    evaluateInAppWorld(webView(), s_showPageAround, nullptr);
 }
 
 } // namespace Desktop

@@ -12,7 +12,8 @@
 // view, and a strong reference from the web view's controller back to it
 // would keep both alive for ever. A message for a handler that no longer
 // exists is dropped. Registering a second handler under a name that is taken
-// is a programmer error and stops the program, as WebKit raises for it.
+// in the same world is a programmer error and stops the program, as WebKit
+// raises for it.
 //
 // Main thread only.
 #pragma once
