@@ -106,9 +106,10 @@ WebKit::WKWebView& webViewFor(int size)
         return *slot;
     slot = WebKit::WKWebView::create();
     auto controller = slot->configuration()->userContentController();
-    controller->addScriptMessageHandler(env.handler, "videoDetector");
+    // In the app's own script world, as the browser screen installs it.
+    controller->addScriptMessageHandler(env.handler, WebKit::WKContentWorld::defaultClient(), "videoDetector");
     controller->addUserScript(WebKit::WKUserScript::create(detectorScript(), WebKit::WKUserScriptInjectionTime::atDocumentEnd,
-        WebKit::WKUserScriptForMainFrameOnly::No));
+        WebKit::WKUserScriptForMainFrameOnly::No, WebKit::WKContentWorld::defaultClient()));
     gtk_window_set_child(GTK_WINDOW(env.window), Desktop::WebKitGTKEngine::widget(slot->enginePage()));
     slot->load(Foundation::URLRequest(*Foundation::URL::withString(env.server.url("/page" + std::to_string(size)))));
     auto& loop = Foundation::RunLoop::main();
@@ -131,7 +132,7 @@ double timeInPage(WebKit::WKWebView& webView, const std::string& body)
                          " return best / 1000; })()";
     std::optional<double> seconds;
     bool done = false;
-    webView.evaluateJavaScript(script, [&](std::optional<Foundation::Value> result, std::optional<Foundation::Error>) {
+    webView.evaluateJavaScript(script, WebKit::WKContentWorld::defaultClient(), [&](std::optional<Foundation::Value> result, std::optional<Foundation::Error>) {
         if (result)
             seconds = result->asDouble();
         done = true;

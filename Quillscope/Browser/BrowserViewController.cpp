@@ -116,11 +116,15 @@ void BrowserViewController::viewDidLoad()
     std::string address = resolveURLString();
     loadPage(address);
 
+    // The detector, its handler and the scripts of the PiP button run in the
+    // app's own script world: the page shares their document but can
+    // neither read nor replace their globals and functions, nor post to the
+    // handler, nor answer the count in their place.
     auto self = sharedAs<BrowserViewController>();
     auto controller = requireWebView()->configuration()->userContentController();
-    controller->addScriptMessageHandler(self, videoDetectorHandlerName);
+    controller->addScriptMessageHandler(self, WebKit::WKContentWorld::defaultClient(), videoDetectorHandlerName);
     controller->addUserScript(WebKit::WKUserScript::create(videoDetectorScript(), WebKit::WKUserScriptInjectionTime::atDocumentEnd,
-        WebKit::WKUserScriptForMainFrameOnly::No));
+        WebKit::WKUserScriptForMainFrameOnly::No, WebKit::WKContentWorld::defaultClient()));
 
     updateBookmarkIcon(std::nullopt);
     navigationItem()->setRightBarButtonItem(UIKit::UIBarButtonItem::create(requiredImage("bttn_nav_close"),
@@ -226,7 +230,7 @@ void BrowserViewController::pipPressed(const UIKit::AnyObject&)
     checkMainThread();
     // The completion keeps the screen alive until it has run.
     auto self = sharedAs<BrowserViewController>();
-    requireWebView()->evaluateJavaScript(videoCountScript, [self](std::optional<Foundation::Value> result, std::optional<Foundation::Error>) {
+    requireWebView()->evaluateJavaScript(videoCountScript, WebKit::WKContentWorld::defaultClient(), [self](std::optional<Foundation::Value> result, std::optional<Foundation::Error>) {
         self->handleVideoCount(result);
     });
 }
@@ -236,8 +240,8 @@ void BrowserViewController::handleVideoCount(const std::optional<Foundation::Val
     if (result && result->isInteger() && *result->asInteger() >= 1) {
         Analytics::shared().logEvent("browser_pip_video_found");
         auto view = requireWebView();
-        view->evaluateJavaScript(playScript);
-        view->evaluateJavaScript(presentationScript);
+        view->evaluateJavaScript(playScript, WebKit::WKContentWorld::defaultClient());
+        view->evaluateJavaScript(presentationScript, WebKit::WKContentWorld::defaultClient());
         requestReviewIfNeeded();
         return;
     }

@@ -4,7 +4,8 @@
 // Its creator sets either a stored favourite (favModel) or the typed text
 // (urlString) before the view loads. When the view loads, the screen
 // resolves the text into an address (a web search when it is none), loads
-// it, installs the video-detector script and its "videoDetector" handler,
+// it, installs the video-detector script and its "videoDetector" handler
+// (in the app's own script world, out of the page's reach),
 // shows whether the page is a favourite and puts a close button into the
 // navigation bar. From then on the web view navigates by itself; the screen
 // follows its address to keep the bookmark button right.

@@ -26,26 +26,47 @@ PageVideoPresenter::~PageVideoPresenter()
 void PageVideoPresenter::presentPictureInPicture(const WebKit::PictureInPictureRequest& request)
 {
     auto webView = request.webView.lock();
-    if (!webView)
+    if (!webView) {
+        if (request.completion)
+            request.completion(false);
         return;
-    if (m_webView.lock() == webView && (m_window || m_requested))
-        return; // already on its way, or there
+    }
+    if (m_webView.lock() == webView && (m_window || m_requested)) {
+        // Already there, or on its way: the caller learns when it is.
+        if (m_window && request.completion)
+            request.completion(true);
+        else if (request.completion)
+            m_waiting.push_back(request.completion);
+        return;
+    }
     stop(); // another page's video leaves the window first
 
     m_webView = webView;
     m_requested = true;
+    if (request.completion)
+        m_waiting.push_back(request.completion);
     std::weak_ptr<PageVideoPresenter> weakSelf = weak_from_this();
     std::weak_ptr<WebKit::WKWebView> weakWebView = webView;
     auto generation = ++m_generation;
-    WebKitGTKEngine::showVideoAlone(webView->enginePage(), [weakSelf, weakWebView, generation](std::optional<std::pair<int, int>> videoSize) {
+    WebKitGTKEngine::showVideoAlone(webView->enginePage(), request.videoID, [weakSelf, weakWebView, generation](std::optional<std::pair<int, int>> videoSize) {
         auto self = weakSelf.lock();
         if (!self || self->m_generation != generation)
             return;
         self->m_requested = false;
-        if (!videoSize || weakWebView.expired())
-            return; // no such video any more
+        if (!videoSize || weakWebView.expired()) {
+            self->answerWaiting(false); // no such video any more
+            return;
+        }
         self->videoIsAlone(weakWebView, videoSize->first, videoSize->second);
     });
+}
+
+void PageVideoPresenter::answerWaiting(bool started)
+{
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto& completion : waiting)
+        completion(started);
 }
 
 void PageVideoPresenter::videoIsAlone(std::weak_ptr<WebKit::WKWebView> weakWebView, int videoWidth, int videoHeight)
@@ -56,6 +77,7 @@ void PageVideoPresenter::videoIsAlone(std::weak_ptr<WebKit::WKWebView> weakWebVi
     GtkWidget* widget = m_placement->borrow(*webView);
     if (!widget) {
         WebKitGTKEngine::showPageAround(webView->enginePage());
+        answerWaiting(false);
         return;
     }
     m_widget = widget;
@@ -64,12 +86,14 @@ void PageVideoPresenter::videoIsAlone(std::weak_ptr<WebKit::WKWebView> weakWebVi
     m_window = std::make_unique<FloatingWindow>(client, aspect);
     m_window->hostWidget(widget);
     m_window->present();
+    answerWaiting(true);
 }
 
 void PageVideoPresenter::stop()
 {
     ++m_generation;
     m_requested = false;
+    answerWaiting(false);
     moveBack();
     if (m_window)
         m_window->close();

@@ -12,7 +12,8 @@
 // view going away) shows the page around the video again and moves the web
 // view back; its back to the app control does the same and brings the app
 // window forward. A second request for the web view already in the window
-// changes nothing.
+// changes nothing. Each request learns (its completion) whether the window
+// came up for it: the page's promise waits for that.
 //
 // Where the widget comes from is a port (WebViewPlacement): the desktop host
 // lends the web view out of its window (WebViewHosting); tests lend it out of
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace WebKit {
 class WKWebView;
@@ -61,6 +63,8 @@ private:
     explicit PageVideoPresenter(std::shared_ptr<WebViewPlacement>);
     void videoIsAlone(std::weak_ptr<WebKit::WKWebView>, int videoWidth, int videoHeight);
     void moveBack();
+    // Tells the callers waiting for the window whether it came up.
+    void answerWaiting(bool started);
 
     void floatingWindowDidShow(FloatingWindow&) override { }
     void floatingWindowDidHide(FloatingWindow&) override;
@@ -71,6 +75,7 @@ private:
     std::weak_ptr<WebKit::WKWebView> m_webView;
     GtkWidget* m_widget { nullptr }; // the web view's, while it is in the window
     bool m_requested { false };      // showVideoAlone asked, the window not yet open
+    std::vector<std::function<void(bool)>> m_waiting; // completions of the requests on their way
     std::unique_ptr<FloatingWindow> m_window;
     std::uint64_t m_generation { 0 };
 };

@@ -10,78 +10,233 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace Desktop {
 
 namespace {
 
-// The isolated world that carries presentation requests to the engine. Page
-// scripts run in the default world and cannot see its handler.
-constexpr const char* s_hostWorld = "quillscope-host";
+// The app's script world: the app's own user scripts, handlers and
+// evaluations (WebEngineWorld::client) run there, and so do the engine's
+// own scripts. It shares each frame's document with the page, but not its
+// globals or its copies of the DOM's prototypes, so the page can neither
+// read nor replace what runs there, nor post to its handlers.
+constexpr const char* s_appWorld = "quillscope";
 constexpr const char* s_presentationHandler = "quillscopePresentation";
 
-// Supplies webkitSetPresentationMode and its companions to every frame, in
-// the page world, before the page's own scripts run. A call only announces
-// itself with an event on the video; the host world listens for it.
+// The page world's side of page video presentation, supplied to every frame
+// before the page's own scripts run: webkitSetPresentationMode and its
+// companions (WebKitGTK has none) and requestPictureInPicture. A call only
+// announces itself with an event on the video, naming the mode and, for a
+// promise, a token; the app's world judges it and answers with another
+// event. Nothing here is trusted: whatever the page changes here only
+// changes what it tells itself.
 constexpr const char* s_presentationPageScript = R"JS((function () {
-    if (typeof HTMLVideoElement === 'undefined' || 'webkitSetPresentationMode' in HTMLVideoElement.prototype)
+    if (typeof HTMLVideoElement === 'undefined')
         return;
     var modes = ['inline', 'picture-in-picture', 'fullscreen'];
-    var eventName = 'quillscope-presentation-request';
-    var EventType = CustomEvent;
-    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSetPresentationMode', {
-        configurable: true, writable: true, enumerable: true,
-        value: function webkitSetPresentationMode(mode) {
-            mode = String(mode);
-            if (modes.indexOf(mode) < 0)
-                throw new TypeError('The provided value \'' + mode + '\' is not a valid enum value of type VideoPresentationMode.');
-            this.dispatchEvent(new EventType(eventName, { detail: mode }));
-        }
+    var EventType = CustomEvent, PromiseType = Promise, ErrorType = DOMException, Target = EventTarget;
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var listen = EventTarget.prototype.addEventListener;
+    var unlisten = EventTarget.prototype.removeEventListener;
+    var apply = Reflect.apply;
+    var next = 0;
+    var messages = {
+        NotAllowedError: 'Picture-in-picture needs the user\'s gesture.',
+        NotSupportedError: 'Picture-in-picture is not available for this video.',
+        InvalidStateError: 'Picture-in-picture could not start.'
+    };
+    // True when the app's world took the request (it cancels the event);
+    // a video out of the document, where no listener hears it, is not taken.
+    function ask(video, detail) {
+        var event = new EventType('quillscope-presentation-request', { detail: detail, cancelable: true, composed: true });
+        return !apply(dispatch, video, [event]);
+    }
+    function define(name, value) {
+        Object.defineProperty(HTMLVideoElement.prototype, name, { configurable: true, writable: true, enumerable: true, value: value });
+    }
+    define('webkitSetPresentationMode', function webkitSetPresentationMode(mode) {
+        mode = String(mode);
+        if (modes.indexOf(mode) < 0)
+            throw new TypeError('The provided value \'' + mode + '\' is not a valid enum value of type VideoPresentationMode.');
+        ask(this, mode);
     });
-    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSupportsPresentationMode', {
-        configurable: true, writable: true, enumerable: true,
-        value: function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; }
-    });
-    if (!('requestPictureInPicture' in HTMLVideoElement.prototype)) {
-        Object.defineProperty(HTMLVideoElement.prototype, 'requestPictureInPicture', {
-            configurable: true, writable: true, enumerable: true,
-            value: function requestPictureInPicture() {
-                this.dispatchEvent(new EventType(eventName, { detail: 'picture-in-picture' }));
-                return Promise.resolve();
+    define('webkitSupportsPresentationMode', function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; });
+    define('requestPictureInPicture', function requestPictureInPicture() {
+        var video = this;
+        if (!(video instanceof HTMLVideoElement))
+            return PromiseType.reject(new TypeError('Illegal invocation'));
+        var token = 'r' + (++next);
+        return new PromiseType(function (resolve, reject) {
+            function answered(event) {
+                var detail = event.detail;
+                if (typeof detail !== 'string' || detail.slice(0, token.length + 1) !== token + ' ')
+                    return;
+                apply(unlisten, video, ['quillscope-presentation-answer', answered]);
+                var outcome = detail.slice(token.length + 1);
+                if (outcome === 'started') {
+                    var pipWindow = new Target();
+                    pipWindow.width = video.videoWidth;
+                    pipWindow.height = video.videoHeight;
+                    resolve(pipWindow);
+                } else {
+                    var name = messages[outcome] ? outcome : 'InvalidStateError';
+                    reject(new ErrorType(messages[name], name));
+                }
+            }
+            apply(listen, video, ['quillscope-presentation-answer', answered]);
+            if (!ask(video, 'picture-in-picture ' + token)) {
+                apply(unlisten, video, ['quillscope-presentation-answer', answered]);
+                reject(new ErrorType(messages.InvalidStateError, 'InvalidStateError'));
             }
         });
-    }
+    });
     Object.defineProperty(HTMLVideoElement.prototype, 'webkitPresentationMode', {
         configurable: true, enumerable: true,
         get: function () { return 'inline'; }
     });
 })();)JS";
 
-// Runs in the host world of every frame: turns the page's event into a
-// message for the engine, with what the engine needs to judge it.
+// Runs in the app's world of every frame, at document start. Gives the
+// app's own scripts webkitSetPresentationMode (on this world's prototype,
+// which the page cannot reach), and carries the page's requests to the
+// engine: the element is the event's real target, and whether a user
+// action is under way is read here, never taken from the page. Each
+// picture-in-picture request names its video by a number the engine can
+// ask for (__quillscopeRequestedVideo) until the request is answered.
 constexpr const char* s_presentationHostScript = R"JS((function () {
     var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillscopePresentation;
-    if (!handler)
+    if (!handler || typeof HTMLVideoElement === 'undefined')
         return;
+    var modes = ['inline', 'picture-in-picture', 'fullscreen'];
+    var videos = new Map();
+    function newID() {
+        var words = new Uint32Array(2);
+        crypto.getRandomValues(words);
+        return (words[0] & 0x1fffff) * 4294967296 + words[1] + 1;
+    }
+    // Only picture-in-picture reaches the engine, and only while a user
+    // action is under way: a page that asks by itself, however often, is
+    // answered here and costs the app nothing.
+    function request(video, mode) {
+        if (mode !== 'picture-in-picture')
+            return Promise.resolve('NotSupportedError');
+        var userActivation = !!(navigator.userActivation && navigator.userActivation.isActive);
+        if (!userActivation)
+            return Promise.resolve('NotAllowedError');
+        var id = newID();
+        videos.set(id, video);
+        var source = String(video.currentSrc || video.getAttribute('src') || '');
+        var sent;
+        try {
+            sent = handler.postMessage({
+                mode: mode,
+                source: source.length > 2048 ? source.slice(0, 2048) : source,
+                topDocument: window === window.top,
+                firstVideo: document.querySelector('video') === video,
+                userActivation: userActivation,
+                video: id
+            });
+        } catch (e) {
+            sent = Promise.reject(e);
+        }
+        return Promise.resolve(sent).then(function (outcome) {
+            return typeof outcome === 'string' ? outcome : 'InvalidStateError';
+        }, function () {
+            return 'InvalidStateError';
+        }).then(function (outcome) {
+            videos.delete(id);
+            return outcome;
+        });
+    }
+    window.__quillscopeRequestedVideo = function (id) { return videos.get(id) || null; };
+    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSetPresentationMode', {
+        configurable: true, writable: true, enumerable: true,
+        value: function webkitSetPresentationMode(mode) {
+            mode = String(mode);
+            if (modes.indexOf(mode) < 0)
+                throw new TypeError('The provided value \'' + mode + '\' is not a valid enum value of type VideoPresentationMode.');
+            request(this, mode);
+        }
+    });
+    Object.defineProperty(HTMLVideoElement.prototype, 'webkitSupportsPresentationMode', {
+        configurable: true, writable: true, enumerable: true,
+        value: function webkitSupportsPresentationMode(mode) { return modes.indexOf(String(mode)) >= 0; }
+    });
     document.addEventListener('quillscope-presentation-request', function (event) {
-        var video = event.target;
+        // The video itself, also inside an open shadow root.
+        var path = event.composedPath();
+        var video = path.length ? path[0] : event.target;
         if (!(video instanceof HTMLVideoElement) || video.ownerDocument !== document)
             return;
-        var mode = typeof event.detail === 'string' ? event.detail : '';
-        if (mode === 'picture-in-picture')
-            window.__quillscopePresentationVideo = video; // for the host's showVideoAlone
-        handler.postMessage({
-            mode: mode,
-            source: String(video.currentSrc || video.getAttribute('src') || ''),
-            topDocument: window === window.top,
-            firstVideo: document.querySelector('video') === video,
-            userActivation: !!(navigator.userActivation && navigator.userActivation.isActive)
+        var detail = typeof event.detail === 'string' ? event.detail.split(' ') : [];
+        var mode = detail[0], token = detail.length === 2 ? detail[1] : '';
+        if (modes.indexOf(mode) < 0 || detail.length > 2 || (detail.length === 2 && !/^r[0-9]{1,15}$/.test(token)))
+            return;
+        event.preventDefault();
+        request(video, mode).then(function (outcome) {
+            if (token)
+                video.dispatchEvent(new CustomEvent('quillscope-presentation-answer', { detail: token + ' ' + outcome }));
         });
     }, true);
 })();)JS";
+
+const char* worldName(WebKit::WebEngineWorld world)
+{
+    return world == WebKit::WebEngineWorld::client ? s_appWorld : nullptr;
+}
+
+const char* outcomeName(WebKit::WebEnginePresentationOutcome outcome)
+{
+    switch (outcome) {
+    case WebKit::WebEnginePresentationOutcome::started:
+        return "started";
+    case WebKit::WebEnginePresentationOutcome::notAllowed:
+        return "NotAllowedError";
+    case WebKit::WebEnginePresentationOutcome::notSupported:
+        return "NotSupportedError";
+    case WebKit::WebEnginePresentationOutcome::failed:
+        break;
+    }
+    return "InvalidStateError";
+}
+
+// The pending answer to one presentation request. Answers at most once; a
+// request dropped without an answer is answered as failed, so the page's
+// promise never hangs.
+class PresentationReply {
+public:
+    PresentationReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply))
+        , m_context(context)
+    {
+    }
+    ~PresentationReply()
+    {
+        answer(WebKit::WebEnginePresentationOutcome::failed);
+        webkit_script_message_reply_unref(m_reply);
+    }
+    PresentationReply(const PresentationReply&) = delete;
+    PresentationReply& operator=(const PresentationReply&) = delete;
+
+    void answer(WebKit::WebEnginePresentationOutcome outcome)
+    {
+        if (std::exchange(m_answered, true))
+            return;
+        auto value = adoptGRef(jsc_value_new_string(m_context.get(), outcomeName(outcome)));
+        webkit_script_message_reply_return_value(m_reply, value.get());
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    GRefPtr<JSCContext> m_context;
+    bool m_answered { false };
+};
 
 Foundation::Error errorFrom(const GError* error)
 {
@@ -128,10 +283,11 @@ public:
             static_cast<WebKitGTKPage*>(self)->processTerminated(reason);
         }), this);
 
-        webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), s_presentationHandler, s_hostWorld);
-        std::string signal = std::string("script-message-received::") + s_presentationHandler;
-        g_signal_connect(m_contentManager.get(), signal.c_str(), G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer self) {
-            static_cast<WebKitGTKPage*>(self)->presentationMessage(value);
+        webkit_user_content_manager_register_script_message_handler_with_reply(m_contentManager.get(), s_presentationHandler, s_appWorld);
+        std::string signal = std::string("script-message-with-reply-received::") + s_presentationHandler;
+        g_signal_connect(m_contentManager.get(), signal.c_str(), G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+            static_cast<WebKitGTKPage*>(self)->presentationMessage(value, reply);
+            return TRUE;
         }), this);
         addEngineScripts();
     }
@@ -141,9 +297,9 @@ public:
         g_cancellable_cancel(m_cancellable.get());
         g_signal_handlers_disconnect_by_data(m_view.get(), this);
         g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
-        for (const auto& [name, id] : m_handlerSignals) {
-            g_signal_handler_disconnect(m_contentManager.get(), id);
-            webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), nullptr);
+        for (const auto& [name, handler] : m_handlerSignals) {
+            g_signal_handler_disconnect(m_contentManager.get(), handler.signal);
+            webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), worldName(handler.world));
         }
         webkit_web_view_stop_loading(webView());
         if (GtkWidget* parent = gtk_widget_get_parent(m_view.get()); parent && GTK_IS_WINDOW(parent))
@@ -188,10 +344,10 @@ public:
     bool canGoForward() const override { return webkit_web_view_can_go_forward(webView()); }
     bool isLoading() const override { return webkit_web_view_is_loading(webView()); }
 
-    void evaluateJavaScript(const std::string& source, WebKit::JavaScriptCompletion completion) override
+    void evaluateJavaScript(const std::string& source, WebKit::WebEngineWorld world, WebKit::JavaScriptCompletion completion) override
     {
         auto* context = new EvaluationContext { std::move(completion) };
-        webkit_web_view_evaluate_javascript(webView(), source.data(), gssize(source.size()), nullptr, nullptr, m_cancellable.get(),
+        webkit_web_view_evaluate_javascript(webView(), source.data(), gssize(source.size()), worldName(world), nullptr, m_cancellable.get(),
             +[](GObject* object, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<EvaluationContext> context(static_cast<EvaluationContext*>(data));
                 GError* error = nullptr;
@@ -224,6 +380,10 @@ public:
                 case JSValueBridging::unsupported:
                     context->completion(std::nullopt, Foundation::Error::make(WebKit::WKErrorDomain, WebKit::WKErrorJavaScriptResultTypeIsUnsupported, "JavaScript execution returned a result of an unsupported type"));
                     break;
+                case JSValueBridging::tooLarge:
+                    Foundation::systemLog("WebKitGTK: refused a script result past the size an evaluation may return");
+                    context->completion(std::nullopt, Foundation::Error::make(WebKit::WKErrorDomain, WebKit::WKErrorJavaScriptResultTypeIsUnsupported, "JavaScript execution returned a result too large to bridge"));
+                    break;
                 }
             },
             context);
@@ -233,7 +393,9 @@ public:
     {
         auto frames = script.frames == WebKit::WKUserScriptFrames::allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
         auto time = script.injectionTime == WebKit::WKUserScriptInjectionTime::atDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
-        WebKitUserScript* userScript = webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr);
+        WebKitUserScript* userScript = script.world == WebKit::WebEngineWorld::client
+            ? webkit_user_script_new_for_world(script.source.c_str(), frames, time, s_appWorld, nullptr, nullptr)
+            : webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_contentManager.get(), userScript);
         webkit_user_script_unref(userScript);
     }
@@ -244,31 +406,40 @@ public:
         addEngineScripts();
     }
 
-    void addScriptMessageHandler(const std::string& name) override
+    // WebKitGTK reports a message by its handler's name alone, not by the
+    // world it came from: a name is taken in one world at a time here, so a
+    // message is never taken for one from the other world.
+    void addScriptMessageHandler(const std::string& name, WebKit::WebEngineWorld world) override
     {
-        if (m_handlerSignals.contains(name) || name == s_presentationHandler)
+        if (name == s_presentationHandler)
             return;
-        if (!webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), name.c_str(), nullptr))
+        if (auto it = m_handlerSignals.find(name); it != m_handlerSignals.end()) {
+            if (it->second.world != world)
+                Foundation::systemLog("WebKitGTK: the script message handler \"" + name + "\" is already taken in the other script world");
+            return;
+        }
+        if (!webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), name.c_str(), worldName(world)))
             return;
         struct Binding {
             WebKitGTKPage* page;
             std::string name;
+            WebKit::WebEngineWorld world;
         };
         std::string signal = "script-message-received::" + name;
         gulong id = g_signal_connect_data(m_contentManager.get(), signal.c_str(), G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
             auto* binding = static_cast<Binding*>(data);
-            binding->page->scriptMessage(binding->name, value);
-        }), new Binding { this, name }, +[](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));
-        m_handlerSignals.emplace(name, id);
+            binding->page->scriptMessage(binding->name, binding->world, value);
+        }), new Binding { this, name, world }, +[](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));
+        m_handlerSignals.emplace(name, HandlerSignal { world, id });
     }
 
-    void removeScriptMessageHandler(const std::string& name) override
+    void removeScriptMessageHandler(const std::string& name, WebKit::WebEngineWorld world) override
     {
         auto it = m_handlerSignals.find(name);
-        if (it == m_handlerSignals.end())
+        if (it == m_handlerSignals.end() || it->second.world != world)
             return;
-        g_signal_handler_disconnect(m_contentManager.get(), it->second);
-        webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), nullptr);
+        g_signal_handler_disconnect(m_contentManager.get(), it->second.signal);
+        webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), worldName(world));
         m_handlerSignals.erase(it);
     }
 
@@ -279,7 +450,7 @@ public:
     }
 
     void terminateContentProcess() override { webkit_web_view_terminate_web_process(webView()); }
-    void showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)>) override;
+    void showVideoAlone(std::uint64_t videoID, std::function<void(std::optional<std::pair<int, int>>)>) override;
     void showPageAround() override;
 
 private:
@@ -292,7 +463,7 @@ private:
         webkit_user_content_manager_add_script(m_contentManager.get(), pageScript);
         webkit_user_script_unref(pageScript);
         WebKitUserScript* hostScript = webkit_user_script_new_for_world(s_presentationHostScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, s_hostWorld, nullptr, nullptr);
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, s_appWorld, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_contentManager.get(), hostScript);
         webkit_user_script_unref(hostScript);
     }
@@ -346,20 +517,24 @@ private:
             c->pageContentProcessDidTerminate();
     }
 
-    void scriptMessage(const std::string& name, JSCValue* value)
+    void scriptMessage(const std::string& name, WebKit::WebEngineWorld world, JSCValue* value)
     {
-        BridgedJSValue bridged = bridgeJSValue(value);
+        BridgedJSValue bridged = bridgeJSValue(value, scriptMessageLimits);
+        if (bridged.kind == JSValueBridging::tooLarge) {
+            Foundation::systemLog("WebKitGTK: refused a message to \"" + name + "\" past the size of the messages its scripts send");
+            return;
+        }
         if (bridged.kind == JSValueBridging::unsupported)
             return;
         if (auto c = client())
-            c->pageDidReceiveScriptMessage(name, bridged.value);
+            c->pageDidReceiveScriptMessage(name, world, bridged.value);
     }
 
-    void presentationMessage(JSCValue* value)
+    void presentationMessage(JSCValue* value, WebKitScriptMessageReply* messageReply)
     {
-        BridgedJSValue bridged = bridgeJSValue(value);
-        const auto* body = bridged.value.asDictionary();
-        if (!body)
+        auto reply = std::make_shared<PresentationReply>(messageReply, jsc_value_get_context(value));
+        BridgedJSValue bridged = bridgeJSValue(value, scriptMessageLimits);
+        if (!bridged.value.asDictionary())
             return;
         auto text = [&](const char* key) {
             const Foundation::Value* v = bridged.value.find(key);
@@ -375,6 +550,9 @@ private:
         request.inTopDocument = flag("topDocument");
         request.isFirstVideoOfDocument = flag("firstVideo");
         request.hadUserActivation = flag("userActivation");
+        if (const Foundation::Value* id = bridged.value.find("video"); id && id->isInteger() && *id->asInteger() > 0)
+            request.videoID = std::uint64_t(*id->asInteger());
+        request.reply = [reply](WebKit::WebEnginePresentationOutcome outcome) { reply->answer(outcome); };
         if (auto c = client())
             c->pageDidRequestPresentation(request);
     }
@@ -383,10 +561,14 @@ private:
     GRefPtr<GCancellable> m_cancellable;
     GRefPtr<GtkWidget> m_view;
     GRefPtr<WebKitUserContentManager> m_contentManager;
-    std::map<std::string, gulong> m_handlerSignals;
+    struct HandlerSignal {
+        WebKit::WebEngineWorld world;
+        gulong signal;
+    };
+    std::map<std::string, HandlerSignal> m_handlerSignals;
 };
 
-// Run in the host world. Puts back what the page had set on the video shown
+// Run in the app's world. Puts back what the page had set on the video shown
 // alone (its style and popover attributes), if any.
 constexpr const char* s_showPageAround = R"JS((function () {
     var alone = window.__quillscopeVideoAlone;
@@ -408,12 +590,12 @@ constexpr const char* s_showPageAround = R"JS((function () {
         video.setAttribute('style', alone.style);
 })();)JS";
 
-// Run in the host world after s_showPageAround: the video of the last
-// picture-in-picture request shows alone over the viewport; answers its
-// size, or null. What the page had set on the video is kept for
-// s_showPageAround.
-constexpr const char* s_showVideoAlone = R"JS((function () {
-    var video = window.__quillscopePresentationVideo;
+// Run in the app's world after s_showPageAround, with the number of a
+// picture-in-picture request that is still unanswered: its video shows
+// alone over the viewport; answers the video's size, or null. What the page
+// had set on the video is kept for s_showPageAround.
+constexpr const char* s_showVideoAlone = R"JS((function (id) {
+    var video = window.__quillscopeRequestedVideo ? window.__quillscopeRequestedVideo(id) : null;
     if (!(video instanceof HTMLVideoElement) || !video.isConnected)
         return null;
     window.__quillscopeVideoAlone = { video: video, style: video.getAttribute('style'), popover: video.getAttribute('popover') };
@@ -432,12 +614,12 @@ constexpr const char* s_showVideoAlone = R"JS((function () {
         } catch (e) { }
     }
     return [video.videoWidth || 0, video.videoHeight || 0];
-})())JS";
+}))JS";
 
-void evaluateInHostWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
+void evaluateInAppWorld(WebKitWebView* view, const char* script, std::function<void(JSCValue*)> completion)
 {
     auto* context = new std::function<void(JSCValue*)>(std::move(completion));
-    webkit_web_view_evaluate_javascript(view, script, -1, s_hostWorld, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(view, script, -1, s_appWorld, nullptr, nullptr,
         +[](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(JSCValue*)>> completion(static_cast<std::function<void(JSCValue*)>*>(data));
             JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
@@ -528,10 +710,10 @@ std::unique_ptr<WebKit::WebEnginePage> WebKitGTKEngine::createPage(std::weak_ptr
     return std::make_unique<WebKitGTKPage>(m_private->networkSession(m_options.storage), m_options, std::move(client));
 }
 
-void WebKitGTKPage::showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)> completion)
+void WebKitGTKPage::showVideoAlone(std::uint64_t videoID, std::function<void(std::optional<std::pair<int, int>>)> completion)
 {
-    static const std::string script = std::string(s_showPageAround) + s_showVideoAlone;
-    evaluateInHostWorld(webView(), script.c_str(), [completion = std::move(completion)](JSCValue* value) {
+    std::string script = std::string(s_showPageAround) + s_showVideoAlone + "(" + std::to_string(videoID) + ")";
+    evaluateInAppWorld(webView(), script.c_str(), [completion = std::move(completion)](JSCValue* value) {
         if (!completion)
             return;
         if (!value || !jsc_value_is_array(value)) {
@@ -550,7 +732,7 @@ void WebKitGTKPage::showVideoAlone(std::function<void(std::optional<std::pair<in
 
 void WebKitGTKPage::showPageAround()
 {
-    evaluateInHostWorld(webView(), s_showPageAround, nullptr);
+    evaluateInAppWorld(webView(), s_showPageAround, nullptr);
 }
 
 } // namespace Desktop

@@ -2,17 +2,24 @@
 // the app's web views run on in the desktop host and in integration tests.
 //
 // Each page is one WebKitWebView with its own user content manager, so the
-// scripts and message handlers of one web view never leak into another. The
-// page world sees exactly the handlers the app registers
-// (window.webkit.messageHandlers.<name>.postMessage).
+// scripts and message handlers of one web view never leak into another. Each
+// script world sees exactly the handlers the app registers in it
+// (window.webkit.messageHandlers.<name>.postMessage). Values from a page
+// (messages, results) are converted within fixed bounds
+// (WebKitGTKValueConversion.h); a message past them is refused with a log line.
+//
+// The app's script world (WebEngineWorld::client) is one isolated script
+// world of WebKitGTK: the app's user scripts, handlers and evaluations run
+// there, beside the engine's own scripts, out of the page's reach.
 //
 // HTMLVideoElement.webkitSetPresentationMode does not exist in WebKitGTK; the
-// engine supplies it (and requestPictureInPicture, for pages' own buttons)
-// to every frame. A call is handed, through a handler
-// that lives in an isolated script world the page cannot reach, to the page
-// client as a presentation request, together with whether the page was
-// handling a user action (the app's evaluated scripts count as one, as they
-// do in WebKit). Whether to honour it is the web view's decision.
+// engine supplies it to every frame, in the app's world for the app's
+// scripts and in the page world (with requestPictureInPicture, for pages'
+// own buttons). A call is handed, through a handler in the app's world, to
+// the page client as a presentation request, together with whether the
+// page was handling a user action (the app's evaluated scripts count as
+// one, as they do in WebKit), read in the app's world. Whether to honour it
+// is the web view's decision; its answer settles the page's promise.
 //
 // The engine sets up GTK on first use (it needs a display: X11 or Wayland,
 // Xvfb in tests) and hands the main run loop to GLib's main context, so page
@@ -27,6 +34,7 @@
 #include "Foundation/Error.h"
 #include "WebKit/WebEngine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,7 +62,7 @@ class WebKitGTKPageAccess {
 public:
     virtual GtkWidget* gtkWidget() const = 0;
     virtual void terminateContentProcess() = 0;
-    virtual void showVideoAlone(std::function<void(std::optional<std::pair<int, int>>)>) = 0;
+    virtual void showVideoAlone(std::uint64_t videoID, std::function<void(std::optional<std::pair<int, int>>)>) = 0;
     virtual void showPageAround() = 0;
 
 protected:
@@ -76,19 +84,20 @@ public:
     // Ends the page's web content process (for tests of a crashed page).
     static void terminateContentProcess(WebKit::WebEnginePage& page) { access(page).terminateContentProcess(); }
 
-    // Page video in picture-in-picture: shows the video of the page's last
-    // picture-in-picture request (webkitSetPresentationMode or
-    // requestPictureInPicture) alone, over the whole web view: in the page's
+    // Page video in picture-in-picture: shows the video of the page's
+    // picture-in-picture request `videoID` (webkitSetPresentationMode or
+    // requestPictureInPicture; WebEnginePresentationRequest::videoID), which
+    // must still be unanswered, alone over the whole web view: in the page's
     // top layer where the engine has one, pinned over the viewport at the
     // top of the page's stacking order, letterboxed on black. The page's own
     // attributes of the video are kept and put back by showPageAround().
     // (Not the page's fullscreen element: WebKitGTK stops drawing a video's
     // frames while the video itself is fullscreen.) The completion gets the
     // video's size in pixels (0 x 0 before its metadata), or nullopt when
-    // the video is gone.
-    static void showVideoAlone(WebKit::WebEnginePage& page, std::function<void(std::optional<std::pair<int, int>>)> completion)
+    // the video is gone or the request is not one of this page's.
+    static void showVideoAlone(WebKit::WebEnginePage& page, std::uint64_t videoID, std::function<void(std::optional<std::pair<int, int>>)> completion)
     {
-        access(page).showVideoAlone(std::move(completion));
+        access(page).showVideoAlone(videoID, std::move(completion));
     }
     static void showPageAround(WebKit::WebEnginePage& page) { access(page).showPageAround(); }
 

@@ -224,9 +224,10 @@ void ScriptedWebPage::reload()
     later([](ScriptedWebPage& page) { page.showHistoryItem(); });
 }
 
-void ScriptedWebPage::evaluateJavaScript(const std::string& source, JavaScriptCompletion completion)
+void ScriptedWebPage::evaluateJavaScript(const std::string& source, WebEngineWorld world, JavaScriptCompletion completion)
 {
     m_evaluatedScripts.push_back(source);
+    m_evaluationWorlds.push_back(world);
     m_pendingEvaluations.push_back({ source, std::move(completion) });
     later([](ScriptedWebPage& page) { page.runNextEvaluation(); });
 }
@@ -250,12 +251,22 @@ void ScriptedWebPage::runNextEvaluation()
         evaluation.completion(std::move(outcome.result), std::move(outcome.error));
 }
 
-bool ScriptedWebPage::postScriptMessage(const std::string& name, const Foundation::Value& body)
+std::set<std::string> ScriptedWebPage::messageHandlerNames() const
 {
-    if (!m_processRunning || !m_handlerNames.contains(name))
+    std::set<std::string> names;
+    for (const auto& handler : m_handlers)
+        names.insert(handler.second);
+    return names;
+}
+
+bool ScriptedWebPage::postScriptMessage(const std::string& name, const Foundation::Value& body, std::optional<WebEngineWorld> world)
+{
+    if (!world)
+        world = m_handlers.contains({ WebEngineWorld::page, name }) ? WebEngineWorld::page : WebEngineWorld::client;
+    if (!m_processRunning || !m_handlers.contains({ *world, name }))
         return false;
     if (auto c = client())
-        c->pageDidReceiveScriptMessage(name, body);
+        c->pageDidReceiveScriptMessage(name, *world, body);
     return true;
 }
 

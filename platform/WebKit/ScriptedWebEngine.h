@@ -79,18 +79,22 @@ public:
     bool canGoBack() const override { return m_historyIndex > 0; }
     bool canGoForward() const override { return m_historyIndex + 1 < m_history.size(); }
     bool isLoading() const override { return m_pendingURL.has_value(); }
-    void evaluateJavaScript(const std::string& source, JavaScriptCompletion) override;
+    void evaluateJavaScript(const std::string& source, WebEngineWorld, JavaScriptCompletion) override;
     void addUserScript(const WebEngineUserScript& script) override { m_userScripts.push_back(script); }
     void removeAllUserScripts() override { m_userScripts.clear(); }
-    void addScriptMessageHandler(const std::string& name) override { m_handlerNames.insert(name); }
-    void removeScriptMessageHandler(const std::string& name) override { m_handlerNames.erase(name); }
+    void addScriptMessageHandler(const std::string& name, WebEngineWorld world) override { m_handlers.insert({ world, name }); }
+    void removeScriptMessageHandler(const std::string& name, WebEngineWorld world) override { m_handlers.erase({ world, name }); }
     void setBackgroundColor(const UIKit::UIColor& color) override { m_backgroundColor = color; }
 
     // What the web view asked for.
     const std::vector<WebEngineLoadRequest>& loadRequests() const { return m_loadRequests; }
     const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
+    // The world of each evaluated script, in the same order.
+    const std::vector<WebEngineWorld>& evaluationWorlds() const { return m_evaluationWorlds; }
     const std::vector<WebEngineUserScript>& userScripts() const { return m_userScripts; }
-    const std::set<std::string>& messageHandlerNames() const { return m_handlerNames; }
+    // The names of the handlers of every world, and with their worlds.
+    std::set<std::string> messageHandlerNames() const;
+    const std::set<std::pair<WebEngineWorld, std::string>>& messageHandlers() const { return m_handlers; }
     const WebEngineMediaSettings& mediaSettings() const { return m_mediaSettings; }
     std::optional<UIKit::UIColor> backgroundColor() const { return m_backgroundColor; }
     // The media settings in force when each load was asked for.
@@ -101,9 +105,12 @@ public:
 
     // What the test makes the page do.
     void setEvaluationHandler(EvaluationHandler handler) { m_evaluationHandler = std::move(handler); }
-    // Posts a message through window.webkit.messageHandlers[name]; returns
-    // false (and nothing arrives) when no handler of that name is registered.
-    bool postScriptMessage(const std::string& name, const Foundation::Value& body);
+    // A script of `world` posts a message through
+    // window.webkit.messageHandlers[name]; returns false (and nothing
+    // arrives) when that world has no handler of that name. Without a
+    // world, the script is of the world the handler of that name is in (the
+    // page world when both have one).
+    bool postScriptMessage(const std::string& name, const Foundation::Value& body, std::optional<WebEngineWorld> world = std::nullopt);
     // The page moves to a new address by itself (a link, a redirect, a script).
     void navigate(const std::string& url, std::optional<std::string> title = std::nullopt);
     void setTitle(std::optional<std::string> title);
@@ -144,8 +151,9 @@ private:
     std::vector<WebEngineMediaSettings> m_mediaSettingsAtLoads;
     std::vector<WebEngineLoadRequest> m_loadRequests;
     std::vector<std::string> m_evaluatedScripts;
+    std::vector<WebEngineWorld> m_evaluationWorlds;
     std::vector<WebEngineUserScript> m_userScripts;
-    std::set<std::string> m_handlerNames;
+    std::set<std::pair<WebEngineWorld, std::string>> m_handlers;
     std::optional<UIKit::UIColor> m_backgroundColor;
     EvaluationHandler m_evaluationHandler;
     std::deque<PendingEvaluation> m_pendingEvaluations;

@@ -19,22 +19,23 @@ void WKUserContentController::forEachWebView(F&& function)
     }
 }
 
-void WKUserContentController::addScriptMessageHandler(const std::shared_ptr<WKScriptMessageHandler>& handler, const std::string& name)
+void WKUserContentController::addScriptMessageHandler(const std::shared_ptr<WKScriptMessageHandler>& handler, const WKContentWorld& world,
+    const std::string& name)
 {
     QS_CHECK(Foundation::RunLoop::isMainThread(), "WKUserContentController used off the main thread");
     QS_CHECK(handler != nullptr, "WKUserContentController: a script message handler is required");
-    QS_CHECK(!m_handlers.contains(name),
+    QS_CHECK(!m_handlers.contains({ world.engineWorld(), name }),
         "Attempt to add script message handler with name '" + name + "' when one already exists.");
-    m_handlers.emplace(name, handler);
-    forEachWebView([&](WebEnginePage& page) { page.addScriptMessageHandler(name); });
+    m_handlers.emplace(std::pair { world.engineWorld(), name }, handler);
+    forEachWebView([&](WebEnginePage& page) { page.addScriptMessageHandler(name, world.engineWorld()); });
 }
 
-void WKUserContentController::removeScriptMessageHandler(const std::string& name)
+void WKUserContentController::removeScriptMessageHandler(const std::string& name, const WKContentWorld& world)
 {
     QS_CHECK(Foundation::RunLoop::isMainThread(), "WKUserContentController used off the main thread");
-    if (!m_handlers.erase(name))
+    if (!m_handlers.erase({ world.engineWorld(), name }))
         return;
-    forEachWebView([&](WebEnginePage& page) { page.removeScriptMessageHandler(name); });
+    forEachWebView([&](WebEnginePage& page) { page.removeScriptMessageHandler(name, world.engineWorld()); });
 }
 
 void WKUserContentController::removeAllScriptMessageHandlers()
@@ -42,8 +43,8 @@ void WKUserContentController::removeAllScriptMessageHandlers()
     auto handlers = std::move(m_handlers);
     m_handlers.clear();
     for (const auto& entry : handlers) {
-        const auto& name = entry.first;
-        forEachWebView([&](WebEnginePage& page) { page.removeScriptMessageHandler(name); });
+        const auto& [world, name] = entry.first;
+        forEachWebView([&](WebEnginePage& page) { page.removeScriptMessageHandler(name, world); });
     }
 }
 
@@ -67,8 +68,8 @@ void WKUserContentController::attach(const std::shared_ptr<WKWebView>& webView)
     WebEnginePage& page = webView->enginePage();
     for (const auto& script : m_userScripts)
         page.addUserScript(script->engineScript());
-    for (const auto& [name, handler] : m_handlers)
-        page.addScriptMessageHandler(name);
+    for (const auto& entry : m_handlers)
+        page.addScriptMessageHandler(entry.first.second, entry.first.first);
 }
 
 void WKUserContentController::detach(const WKWebView* webView)
@@ -81,7 +82,7 @@ void WKUserContentController::detach(const WKWebView* webView)
 
 void WKUserContentController::deliver(const std::shared_ptr<WKScriptMessage>& message)
 {
-    auto it = m_handlers.find(message->name());
+    auto it = m_handlers.find({ message->world().engineWorld(), message->name() });
     if (it == m_handlers.end())
         return;
     auto handler = it->second.lock();

@@ -73,7 +73,10 @@ public:
     void pageTitleDidChange(std::optional<std::string> title) override { m_view.engineTitleDidChange(std::move(title)); }
     void pageLoadDidChange(WebEngineLoadEvent event) override { m_view.engineLoadDidChange(event); }
     void pageLoadDidFail(const std::string& url, const Foundation::Error& error) override { m_view.engineLoadDidFail(url, error); }
-    void pageDidReceiveScriptMessage(const std::string& name, const Foundation::Value& body) override { m_view.engineDidReceiveScriptMessage(name, body); }
+    void pageDidReceiveScriptMessage(const std::string& name, WebEngineWorld world, const Foundation::Value& body) override
+    {
+        m_view.engineDidReceiveScriptMessage(name, world, body);
+    }
     void pageDidRequestPresentation(const WebEnginePresentationRequest& request) override { m_view.engineDidRequestPresentation(request); }
     void pageContentProcessDidTerminate() override { m_view.engineContentProcessDidTerminate(); }
 
@@ -164,10 +167,15 @@ bool WKWebView::isLoading() const { return m_page->isLoading(); }
 
 void WKWebView::evaluateJavaScript(const std::string& script, JavaScriptCompletion completion)
 {
+    evaluateJavaScript(script, WKContentWorld::page(), std::move(completion));
+}
+
+void WKWebView::evaluateJavaScript(const std::string& script, const WKContentWorld& contentWorld, JavaScriptCompletion completion)
+{
     checkMainThread();
     ++m_runningEvaluations;
     std::weak_ptr<WKWebView> weakSelf = sharedWebView();
-    m_page->evaluateJavaScript(script, [weakSelf, completion = std::move(completion)](std::optional<Foundation::Value> result, std::optional<Foundation::Error> error) {
+    m_page->evaluateJavaScript(script, contentWorld.engineWorld(), [weakSelf, completion = std::move(completion)](std::optional<Foundation::Value> result, std::optional<Foundation::Error> error) {
         if (auto self = weakSelf.lock())
             --self->m_runningEvaluations;
         if (completion)
@@ -294,27 +302,50 @@ void WKWebView::engineLoadDidFail(const std::string&, const Foundation::Error& e
     cancelTimeout();
 }
 
-void WKWebView::engineDidReceiveScriptMessage(const std::string& name, const Foundation::Value& body)
+void WKWebView::engineDidReceiveScriptMessage(const std::string& name, WebEngineWorld world, const Foundation::Value& body)
 {
     auto controller = m_configuration->userContentController();
-    controller->deliver(WKScriptMessage::create(name, body, sharedWebView()));
+    auto contentWorld = world == WebEngineWorld::client ? WKContentWorld::defaultClient() : WKContentWorld::page();
+    controller->deliver(WKScriptMessage::create(name, body, sharedWebView(), contentWorld));
 }
 
 void WKWebView::engineDidRequestPresentation(const WebEnginePresentationRequest& request)
 {
     if (request.mode != "picture-in-picture")
         return;
+    auto reply = request.reply;
+    auto answer = [reply](WebEnginePresentationOutcome outcome) {
+        if (reply)
+            reply(outcome);
+    };
     // The app's own script counts as a user action, and so does the page's
     // own handler of the user's click (its own PiP button), as in other
     // browsers; a page asking by itself (a timer, on load) gets nothing.
-    if (!request.hadUserActivation || !m_configuration->allowsPictureInPictureMediaPlayback())
+    if (!request.hadUserActivation) {
+        answer(WebEnginePresentationOutcome::notAllowed);
         return;
+    }
+    if (!m_configuration->allowsPictureInPictureMediaPlayback()) {
+        answer(WebEnginePresentationOutcome::notSupported);
+        return;
+    }
+    // The floating window shows the page's top document: a frame's video
+    // cannot be shown there alone, and nothing else may stand in for it.
+    if (!request.inTopDocument) {
+        Foundation::systemLog("WKWebView: a frame asked for picture-in-picture of its own video; only the top document's videos can be shown");
+        answer(WebEnginePresentationOutcome::notSupported);
+        return;
+    }
     PictureInPictureRequest presentation;
     presentation.webView = sharedWebView();
     presentation.pageURL = url() ? url()->absoluteString() : std::string();
     presentation.videoSource = request.videoSource;
     presentation.inTopDocument = request.inTopDocument;
     presentation.isFirstVideoOfDocument = request.isFirstVideoOfDocument;
+    presentation.videoID = request.videoID;
+    presentation.completion = [answer](bool started) {
+        answer(started ? WebEnginePresentationOutcome::started : WebEnginePresentationOutcome::failed);
+    };
     PictureInPicturePresenter::shared().presentPictureInPicture(presentation);
 }
 

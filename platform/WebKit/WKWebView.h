@@ -10,12 +10,17 @@
 //    (committed) within URLRequest.timeoutInterval is stopped and fails with
 //    NSURLErrorTimedOut, since the engine has no per-request time-out;
 //  - picture-in-picture for page video: a page's
-//    webkitSetPresentationMode("picture-in-picture") goes to the
-//    PictureInPicturePresenter only while the page handles a user action
-//    (one of the app's own evaluateJavaScript calls counts as one, and so
-//    does the user's click on the page's own button), and only when the
-//    configuration allows picture-in-picture. A page that asks by itself (a
-//    timer, on load) gets nothing;
+//    webkitSetPresentationMode("picture-in-picture") or
+//    requestPictureInPicture() goes to the PictureInPicturePresenter only
+//    while the page handles a user action (one of the app's own
+//    evaluateJavaScript calls counts as one, and so does the user's click on
+//    the page's own button), only when the configuration allows
+//    picture-in-picture, and only for a video of the top-level document (the
+//    floating window shows the page's top document; a frame's video cannot
+//    be shown there alone). A page that asks by itself (a timer, on load)
+//    gets nothing. The caller's promise learns the outcome: resolved once
+//    the window is up, rejected with NotAllowedError without a user action,
+//    with another error when picture-in-picture cannot start;
 //  - a crashed web content process: the view stays usable and blank;
 //    evaluations that were running fail, `url` changes to none (the engine
 //    no longer shows that address), and reload() or the next load starts a
@@ -29,6 +34,7 @@
 #include "Foundation/URL.h"
 #include "Foundation/URLRequest.h"
 #include "UIKit/UIView.h"
+#include "WebKit/WKContentWorld.h"
 #include "WebKit/WKWebViewConfiguration.h"
 #include "WebKit/WebEngine.h"
 
@@ -59,10 +65,13 @@ public:
     bool canGoForward() const;
     bool isLoading() const;
 
-    // evaluateJavaScript(_:completionHandler:). The completion (optional) runs
-    // once on the main thread, later, with the script's value (none for
-    // undefined) or an error.
+    // evaluateJavaScript(_:completionHandler:), in the page world. The
+    // completion (optional) runs once on the main thread, later, with the
+    // script's value (none for undefined) or an error.
     void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion = {});
+    // evaluateJavaScript(_:in:in:completionHandler:) in the top frame: the
+    // same, in the given world.
+    void evaluateJavaScript(const std::string& script, const WKContentWorld& contentWorld, JavaScriptCompletion completion = {});
 
     std::optional<Foundation::URL> url() const { return m_url.get(); }
     std::optional<std::string> title() const { return m_title.get(); }
@@ -103,7 +112,7 @@ private:
     void engineTitleDidChange(std::optional<std::string>);
     void engineLoadDidChange(WebEngineLoadEvent);
     void engineLoadDidFail(const std::string& url, const Foundation::Error&);
-    void engineDidReceiveScriptMessage(const std::string& name, const Foundation::Value& body);
+    void engineDidReceiveScriptMessage(const std::string& name, WebEngineWorld, const Foundation::Value& body);
     void engineDidRequestPresentation(const WebEnginePresentationRequest&);
     void engineContentProcessDidTerminate();
 

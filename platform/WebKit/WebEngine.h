@@ -19,6 +19,7 @@
 #include "Foundation/Value.h"
 #include "UIKit/UIColor.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +49,15 @@ enum class WKAudiovisualMediaTypes : unsigned {
 enum class WKUserScriptInjectionTime { atDocumentStart, atDocumentEnd };
 enum class WKUserScriptFrames { allFrames, mainFrameOnly };
 
+// The script world of a user script, a message handler or an evaluation:
+// the page's own, or the app's (see WKContentWorld).
+enum class WebEngineWorld { page, client };
+
 struct WebEngineUserScript {
     std::string source;
     WKUserScriptInjectionTime injectionTime { WKUserScriptInjectionTime::atDocumentEnd };
     WKUserScriptFrames frames { WKUserScriptFrames::allFrames };
+    WebEngineWorld world { WebEngineWorld::page };
 };
 
 struct WebEngineMediaSettings {
@@ -69,14 +75,31 @@ struct WebEngineLoadRequest {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// How a presentation request ended, for the caller's promise
+// (requestPictureInPicture): started resolves it; the others reject it with
+// a DOMException of the name they stand for.
+enum class WebEnginePresentationOutcome {
+    started,      // the video is in picture-in-picture
+    notAllowed,   // NotAllowedError: no user action, or the request was refused
+    notSupported, // NotSupportedError: picture-in-picture is off, or not for this video
+    failed,       // InvalidStateError: it could not start (no such video any more, no window)
+};
+
 // A page asked for a presentation mode of one of its video elements
-// (HTMLVideoElement.webkitSetPresentationMode).
+// (HTMLVideoElement.webkitSetPresentationMode or requestPictureInPicture),
+// or the app's own script did.
 struct WebEnginePresentationRequest {
     std::string mode;             // "picture-in-picture", "inline", "fullscreen"
     std::string videoSource;      // the video's currentSrc (may be empty)
     bool inTopDocument { false }; // the video belongs to the top-level document
     bool isFirstVideoOfDocument { false };
     bool hadUserActivation { false }; // the page was handling a user action (or the app's script)
+    // Names the requesting element to the engine that made the request, for
+    // as long as the request is unanswered (0: none).
+    std::uint64_t videoID { 0 };
+    // Answers the caller, at most once (an engine answers failed for a
+    // request that was dropped without one). Empty: nobody waits.
+    std::function<void(WebEnginePresentationOutcome)> reply;
 };
 
 enum class WebEngineLoadEvent { started, redirected, committed, finished };
@@ -90,7 +113,7 @@ public:
     virtual void pageTitleDidChange(std::optional<std::string> title) = 0;
     virtual void pageLoadDidChange(WebEngineLoadEvent) = 0;
     virtual void pageLoadDidFail(const std::string& url, const Foundation::Error&) = 0;
-    virtual void pageDidReceiveScriptMessage(const std::string& name, const Foundation::Value& body) = 0;
+    virtual void pageDidReceiveScriptMessage(const std::string& name, WebEngineWorld, const Foundation::Value& body) = 0;
     virtual void pageDidRequestPresentation(const WebEnginePresentationRequest&) = 0;
     virtual void pageContentProcessDidTerminate() = 0;
 };
@@ -110,13 +133,16 @@ public:
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
     virtual bool isLoading() const = 0;
-    // Runs `source` in the top-level frame's page world. The completion comes
-    // later, once, with the script's value (absent for undefined) or an error.
-    virtual void evaluateJavaScript(const std::string& source, JavaScriptCompletion) = 0;
+    // Runs `source` in the top-level frame, in the given world. The
+    // completion comes later, once, with the script's value (absent for
+    // undefined) or an error. Evaluations count as a user action.
+    virtual void evaluateJavaScript(const std::string& source, WebEngineWorld, JavaScriptCompletion) = 0;
     virtual void addUserScript(const WebEngineUserScript&) = 0;
     virtual void removeAllUserScripts() = 0;
-    virtual void addScriptMessageHandler(const std::string& name) = 0;
-    virtual void removeScriptMessageHandler(const std::string& name) = 0;
+    // A handler is reachable only from scripts of its world; the same name
+    // may be registered in both worlds.
+    virtual void addScriptMessageHandler(const std::string& name, WebEngineWorld) = 0;
+    virtual void removeScriptMessageHandler(const std::string& name, WebEngineWorld) = 0;
     virtual void setBackgroundColor(const UIKit::UIColor&) = 0;
 };
 

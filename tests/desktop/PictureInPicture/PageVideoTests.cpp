@@ -265,3 +265,33 @@ TEST_F(PageVideoTest, APageAskingByItselfGetsNothing)
     EXPECT_NE(gtk_widget_get_root(widget), nullptr);
     EXPECT_EQ(placement->givenBack, 0);
 }
+
+// The page's own PiP button: its promise resolves once the floating window
+// is up, not before; a request for a video that cannot be shown (out of the
+// document, or taken out before the window came up) is rejected.
+TEST_F(PageVideoTest, APagesPromiseResolvesOnceTheWindowIsUp)
+{
+    servePage(site, "/", std::string(videoPage)
+            + "<script>window.outcomes = [];"
+              "function ask(video) { return video.requestPictureInPicture().then("
+              "  function () { outcomes.push(document.querySelector('video') === video ? 'resolved' : 'resolved for another'); },"
+              "  function (e) { outcomes.push(e.name); }); }</script>");
+    auto webView = makeWebView(false);
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    // An evaluation counts as the user's click on the page's button.
+    evaluate(*webView, "ask(document.querySelector('video')); 0");
+    ASSERT_TRUE(runUntil([&] { return text(*webView, "outcomes.join()") != ""; }));
+    EXPECT_EQ(text(*webView, "outcomes.join()"), "resolved");
+    ASSERT_TRUE(pip->window());
+    EXPECT_TRUE(pip->window()->isShown());
+    pip->window()->pressClose();
+    ASSERT_TRUE(runUntil([&] { return !pip->window(); }));
+
+    evaluate(*webView, "ask(document.createElement('video')); 0");
+    ASSERT_TRUE(runUntil([&] { return text(*webView, "outcomes.join()") != "resolved"; }));
+    EXPECT_EQ(text(*webView, "outcomes.join()"), "resolved,InvalidStateError");
+    evaluate(*webView, "var v = document.querySelector('video'); ask(v); v.remove(); 0");
+    ASSERT_TRUE(runUntil([&] { return text(*webView, "outcomes.join()") != "resolved,InvalidStateError"; }));
+    EXPECT_EQ(text(*webView, "outcomes.join()"), "resolved,InvalidStateError,InvalidStateError");
+    EXPECT_FALSE(pip->window());
+}

@@ -15,7 +15,7 @@ TEST_F(VideoDetector, CountsATopLevelVideoAndReportsIt)
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
     EXPECT_TRUE(waitForReport(1));
-    EXPECT_EQ(evaluate(*webView, countExpression), Value(1));
+    EXPECT_EQ(evaluateInApp(*webView, countExpression), Value(1));
 }
 
 TEST_F(VideoDetector, CountsVideosOfNestedSameOriginFrames)
@@ -25,7 +25,7 @@ TEST_F(VideoDetector, CountsVideosOfNestedSameOriginFrames)
     servePage(site, "/inner.html", "<video></video><video></video>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_TRUE(runUntil([&] { return evaluate(*webView, countExpression) == Value(3); }));
+    EXPECT_TRUE(runUntil([&] { return evaluateInApp(*webView, countExpression) == Value(3); }));
     // The top document reports the whole tree once the frames have loaded.
     EXPECT_TRUE(waitForReport(3));
 }
@@ -39,7 +39,7 @@ TEST_F(VideoDetector, AFrameOfAnotherOriginAddsNothingButReportsItsOwnCount)
     ASSERT_TRUE(runUntil([&] { return otherOrigin.requestCount("/player.html") > 0; }));
     // The frame runs its own copy and posts its own count through the same handler.
     EXPECT_TRUE(waitForReport(1));
-    EXPECT_EQ(evaluate(*webView, countExpression), Value(0));
+    EXPECT_EQ(evaluateInApp(*webView, countExpression), Value(0));
 }
 
 TEST_F(VideoDetector, CountsEveryPlayerContainerBesideItsVideo)
@@ -48,7 +48,7 @@ TEST_F(VideoDetector, CountsEveryPlayerContainerBesideItsVideo)
                          "<div class='html5-video-player'><div class='html5-video-container'></div></div>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_EQ(evaluate(*webView, countExpression), Value(5));
+    EXPECT_EQ(evaluateInApp(*webView, countExpression), Value(5));
 }
 
 TEST_F(VideoDetector, AVideoAddedLaterIsReportedByTheMutationObserver)
@@ -76,7 +76,7 @@ TEST_F(VideoDetector, BeforeTheScriptHasInstalledTheCountIsTheTopDocumentsVideos
     servePage(site, "/inner.html", "<video></video>");
     auto webView = makeWebView(false);
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_EQ(evaluate(*webView, countExpression), Value(2));
+    EXPECT_EQ(evaluateInApp(*webView, countExpression), Value(2));
 }
 
 TEST_F(VideoDetector, InstallsOncePerDocument)
@@ -84,15 +84,15 @@ TEST_F(VideoDetector, InstallsOncePerDocument)
     servePage(site, "/", "<video></video>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_EQ(evaluate(*webView, "window.__videoDetectorInstalled === true"), Value(true));
+    EXPECT_EQ(evaluateInApp(*webView, "window.__videoDetectorInstalled === true"), Value(true));
     // The load report and the one half a second later.
     ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
     // Running the script again in the same document changes nothing: a
     // second copy would report by half a second later, before the page's own
     // message a little after that.
     handler->bodies.clear();
-    evaluate(*webView, detectorScript());
-    evaluate(*webView, "setTimeout(function () { window.webkit.messageHandlers.videoDetector.postMessage('later'); }, 700); 0;");
+    evaluateInApp(*webView, detectorScript());
+    evaluateInApp(*webView, "setTimeout(function () { window.webkit.messageHandlers.videoDetector.postMessage('later'); }, 700); 0;");
     ASSERT_TRUE(runUntil([&] { return !handler->bodies.empty(); }));
     EXPECT_EQ(handler->bodies, std::vector<Value> { Value("later") });
 }

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using QuillTesting::LoopbackHttpServer;
 using QuillTesting::WebKitGTKTest;
 using Foundation::Value;
@@ -13,18 +15,59 @@ namespace {
 
 using WebKitGTKEngine = WebKitGTKTest;
 
-TEST_F(WebKitGTKEngine, ThePageSeesOnlyTheAppsMessageHandlerAndThePresentationCall)
+TEST_F(WebKitGTKEngine, ThePageSeesItsVideoCallsButNothingOfTheAppsScripts)
 {
     servePage(site, "/", "<video></video>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    EXPECT_EQ(evaluate(*webView, "typeof window.webkit.messageHandlers.videoDetector.postMessage"), Value("function"));
-    EXPECT_EQ(evaluate(*webView, "typeof window.webkit.messageHandlers.quillscopePresentation"), Value("undefined"));
+    ASSERT_TRUE(waitForReport(1));
+    // The page's world: the video calls, and nothing of the app's handlers or globals.
+    EXPECT_EQ(evaluate(*webView, "typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.videoDetector)"), Value("undefined"));
+    EXPECT_EQ(evaluate(*webView, "typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillscopePresentation)"), Value("undefined"));
+    EXPECT_EQ(evaluate(*webView, "[typeof window.__videoDetectorInstalled, typeof window.__countVideosAcrossFrames, typeof window.__quillscopeRequestedVideo].join()"),
+        Value("undefined,undefined,undefined"));
     EXPECT_EQ(evaluate(*webView, "typeof document.querySelector('video').webkitSetPresentationMode"), Value("function"));
+    EXPECT_EQ(evaluate(*webView, "typeof document.querySelector('video').requestPictureInPicture"), Value("function"));
     EXPECT_EQ(evaluate(*webView, "document.querySelector('video').webkitSupportsPresentationMode('picture-in-picture')"), Value(true));
+    // The app's world: its handler, its detector and the same video calls.
+    EXPECT_EQ(evaluateInApp(*webView, "typeof window.webkit.messageHandlers.videoDetector.postMessage"), Value("function"));
+    EXPECT_EQ(evaluateInApp(*webView, "window.__videoDetectorInstalled === true && typeof window.__countVideosAcrossFrames"), Value("function"));
+    EXPECT_EQ(evaluateInApp(*webView, "typeof document.querySelector('video').webkitSetPresentationMode"), Value("function"));
 }
 
-TEST_F(WebKitGTKEngine, MessageBodiesOfEveryShapeArriveAsValues)
+// A page that sets the detector's globals, answers the count itself,
+// overrides querySelector and posts counts of its own changes nothing the
+// app sees: the count, the reports and the video the app asks to present
+// are the app world's own.
+TEST_F(WebKitGTKEngine, APageCanNeitherReplaceNorImpersonateTheAppsScripts)
+{
+    servePage(site, "/", R"(<p>no video here</p><script>
+        window.__videoDetectorInstalled = true;
+        window.__countVideosAcrossFrames = function () { return 7; };
+        window.stolen = 0;
+        var fake = { play: function () { window.stolen++; }, webkitSetPresentationMode: function () { window.stolen++; } };
+        Document.prototype.querySelector = function () { return fake; };
+        Document.prototype.querySelectorAll = function () { return [fake, fake, fake]; };
+        function post() {
+            try { window.webkit.messageHandlers.videoDetector.postMessage({ count: 7 }); window.stolen += 100; } catch (e) { }
+        }
+        post(); setTimeout(post, 10); setInterval(post, 100);
+    </script>)");
+    auto webView = makeWebView();
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
+    for (const auto& body : handler->bodies)
+        EXPECT_EQ(body, Value(Value::Dictionary { { "count", 0 } }));
+    EXPECT_EQ(evaluateInApp(*webView, countExpression), Value(0));
+    // The browser screen's play and presentation scripts find no video.
+    std::optional<Foundation::Error> error;
+    EXPECT_EQ(evaluateInApp(*webView, "document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")", &error), std::nullopt);
+    EXPECT_TRUE(error.has_value());
+    EXPECT_EQ(evaluate(*webView, "window.stolen"), Value(0));
+    EXPECT_TRUE(presenter->requests().empty());
+}
+
+TEST_F(WebKitGTKEngine, MessageBodiesOfTheShapesTheScriptsSendArriveAsValues)
 {
     servePage(site, "/", "<p>bodies</p>");
     auto webView = makeWebView();
@@ -32,7 +75,8 @@ TEST_F(WebKitGTKEngine, MessageBodiesOfEveryShapeArriveAsValues)
     // The detector's own reports (on load and half a second later) first.
     ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 2; }));
     handler->bodies.clear();
-    evaluate(*webView, R"JS(
+    m_console.clear();
+    evaluateInApp(*webView, R"JS(
         var h = window.webkit.messageHandlers.videoDetector;
         h.postMessage({ count: 3 });
         h.postMessage(3);
@@ -41,21 +85,47 @@ TEST_F(WebKitGTKEngine, MessageBodiesOfEveryShapeArriveAsValues)
         h.postMessage({ count: 2.5, other: [1, 'a', null, { deep: true }] });
         h.postMessage(new Array(200000).fill(7));
         var cycle = {}; cycle.self = cycle; h.postMessage(cycle);
+        h.postMessage('x'.repeat(100000));
         h.postMessage(-4);
         0;
     )JS");
-    ASSERT_TRUE(runUntil([&] { return handler->bodies.size() >= 8; }));
+    ASSERT_TRUE(runUntil([&] { return !handler->bodies.empty() && handler->bodies.back() == Value(-4); }));
     const auto& b = handler->bodies;
+    ASSERT_EQ(b.size(), 6u);
     EXPECT_EQ(b[0], Value(Value::Dictionary { { "count", 3 } }));
     EXPECT_EQ(b[1], Value(3));
     EXPECT_EQ(b[2], Value("3"));
     EXPECT_EQ(b[3], Value(Value::Dictionary {}));
     EXPECT_TRUE(b[4].find("count")->isReal());
     EXPECT_EQ(*b[4].find("other"), Value(Value::Array { 1, "a", Value(), Value(Value::Dictionary { { "deep", true } }) }));
-    ASSERT_TRUE(b[5].isArray());
-    EXPECT_EQ(b[5].asArray()->size(), 200000u);
-    EXPECT_TRUE(b[6].isDictionary()); // a cycle ends in NSNull at the depth limit
-    EXPECT_EQ(b[7], Value(-4));
+    // A long array, a cycle and a long text are no message the app's scripts send: refused, and said so.
+    EXPECT_EQ(logLinesWith("refused a message to \"videoDetector\""), 3);
+}
+
+// One message whose members are the same array, twenty levels deep, stands
+// for a million values; it is refused after a few, from the top page and
+// from a frame of another origin alike, and the page's next message arrives.
+TEST_F(WebKitGTKEngine, AMessageOfSharedMembersIsRefusedAfterABoundedWalk)
+{
+    const std::string hostile = R"(<script>
+        var x = 1; for (var i = 0; i < 20; i++) x = [x, x];
+        var h = window.webkit.messageHandlers.pageChannel;
+        h.postMessage(x); h.postMessage({ count: 1 }); h.postMessage('x'.repeat(100000)); h.postMessage({ done: window === window.top ? 'top' : 'frame' });
+    </script>)";
+    servePage(otherOrigin, "/frame.html", hostile);
+    servePage(site, "/", hostile + "<iframe src='" + otherOrigin.url("/frame.html") + "'></iframe>");
+    auto webView = makeWebView(false);
+    auto pageHandler = std::make_shared<QuillTesting::RecordingMessageHandler>();
+    webView->configuration()->userContentController()->addScriptMessageHandler(pageHandler, "pageChannel");
+    m_console.clear();
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    auto done = [&](const std::string& host) {
+        return std::count(pageHandler->bodies.begin(), pageHandler->bodies.end(), Value(Value::Dictionary { { "done", host } })) == 1;
+    };
+    ASSERT_TRUE(runUntil([&] { return done("top") && done("frame"); }));
+    EXPECT_EQ(pageHandler->bodies.size(), 4u); // { count: 1 } and { done } from each
+    EXPECT_EQ(std::count(pageHandler->bodies.begin(), pageHandler->bodies.end(), Value(Value::Dictionary { { "count", 1 } })), 2);
+    EXPECT_EQ(logLinesWith("refused a message to \"pageChannel\""), 4);
 }
 
 TEST_F(WebKitGTKEngine, EvaluationResultsBridgeLikeThePlatform)
@@ -67,6 +137,13 @@ TEST_F(WebKitGTKEngine, EvaluationResultsBridgeLikeThePlatform)
     EXPECT_EQ(evaluate(*webView, "0.5"), Value(0.5));
     EXPECT_EQ(evaluate(*webView, "({ a: [true, 'x'] })"), Value(Value::Dictionary { { "a", Value::Array { true, "x" } } }));
     EXPECT_EQ(evaluate(*webView, "undefined"), std::nullopt);
+    // A result that stands for a million values (its members are shared) is refused, and said so.
+    m_console.clear();
+    std::optional<Foundation::Error> tooLarge;
+    EXPECT_EQ(evaluate(*webView, "(function () { var x = 1; for (var i = 0; i < 20; i++) x = [x, x]; return x; })()", &tooLarge), std::nullopt);
+    ASSERT_TRUE(tooLarge.has_value());
+    EXPECT_EQ(tooLarge->code, WebKit::WKErrorJavaScriptResultTypeIsUnsupported);
+    EXPECT_THAT(m_console.systemLogLines(), ::testing::Contains(::testing::HasSubstr("refused a script result")));
     std::optional<Foundation::Error> error;
     EXPECT_EQ(evaluate(*webView, "document.querySelector('video').play()", &error), std::nullopt);
     ASSERT_TRUE(error.has_value());
@@ -78,8 +155,9 @@ TEST_F(WebKitGTKEngine, ThePlayAndPresentationScriptsReachThePresenterForTheFirs
     servePage(site, "/", "<video src='/first.webm'></video><video src='/second.webm'></video>");
     auto webView = makeWebView();
     ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
-    webView->evaluateJavaScript("document.querySelector(\"video\").play()");
-    webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")");
+    presenter->setAnswer(std::nullopt);
+    webView->evaluateJavaScript("document.querySelector(\"video\").play()", WebKit::WKContentWorld::defaultClient());
+    webView->evaluateJavaScript("document.querySelector(\"video\").webkitSetPresentationMode(\"picture-in-picture\")", WebKit::WKContentWorld::defaultClient());
     ASSERT_TRUE(runUntil([&] { return !presenter->requests().empty(); }));
     const auto& request = presenter->requests()[0];
     EXPECT_EQ(request.videoSource, site.url("/first.webm"));
@@ -87,6 +165,67 @@ TEST_F(WebKitGTKEngine, ThePlayAndPresentationScriptsReachThePresenterForTheFirs
     EXPECT_TRUE(request.isFirstVideoOfDocument);
     EXPECT_EQ(request.pageURL, site.url("/"));
     EXPECT_EQ(request.webView.lock(), webView);
+
+    // While the request waits for its answer, its number names that video
+    // (no other number names any), and only until it is answered.
+    auto shown = [&](std::uint64_t videoID) {
+        std::optional<std::optional<std::pair<int, int>>> size;
+        Desktop::WebKitGTKEngine::showVideoAlone(webView->enginePage(), videoID, [&](auto videoSize) { size = videoSize; });
+        EXPECT_TRUE(runUntil([&] { return size.has_value(); }));
+        Desktop::WebKitGTKEngine::showPageAround(webView->enginePage());
+        return size && size->has_value();
+    };
+    ASSERT_NE(request.videoID, 0u);
+    EXPECT_FALSE(shown(request.videoID + 1));
+    EXPECT_TRUE(shown(request.videoID));
+    EXPECT_EQ(evaluate(*webView, "document.querySelectorAll('video')[1].hasAttribute('style')"), Value(false));
+    presenter->answer(0, true);
+    EXPECT_TRUE(runUntil([&] { return !shown(request.videoID); }));
+}
+
+// The page's own requestPictureInPicture() learns what happened: refused
+// without the user's gesture (a timer), resolved once the window is up,
+// rejected when it cannot come up, and refused for a frame's video.
+TEST_F(WebKitGTKEngine, APagesPictureInPicturePromiseTellsWhatHappened)
+{
+    servePage(site, "/frame.html", "<video src='/frame.webm'></video>");
+    servePage(site, "/", R"(<video src='/v.webm'></video><iframe src='/frame.html'></iframe><script>
+        var v = document.querySelector('video');
+        window.outcomes = [];
+        function record(promise) {
+            promise.then(function (w) { outcomes.push(typeof w === 'object' ? 'resolved' : 'resolved with ' + w); },
+                function (e) { outcomes.push(e instanceof DOMException ? e.name : 'not a DOMException: ' + e); });
+        }
+        setTimeout(function () { record(v.requestPictureInPicture()); }, 50);
+    </script>)");
+    auto webView = makeWebView();
+    presenter->setAnswer(std::nullopt);
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+    auto outcomes = [&] { return evaluate(*webView, "outcomes.join()").value_or(Value("")); };
+    ASSERT_TRUE(runUntil([&] { return outcomes() != Value(""); }));
+    EXPECT_EQ(outcomes(), Value("NotAllowedError"));
+    EXPECT_TRUE(presenter->requests().empty());
+
+    // With a user action (an evaluation counts as one): pending until the window is up.
+    evaluate(*webView, "record(v.requestPictureInPicture()); 0");
+    ASSERT_TRUE(runUntil([&] { return presenter->requests().size() == 1; }));
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(outcomes(), Value("NotAllowedError"));
+    presenter->answer(0, true);
+    EXPECT_TRUE(runUntil([&] { return outcomes() == Value("NotAllowedError,resolved"); }));
+
+    evaluate(*webView, "record(v.requestPictureInPicture()); 0");
+    ASSERT_TRUE(runUntil([&] { return presenter->requests().size() == 2; }));
+    presenter->answer(1, false);
+    EXPECT_TRUE(runUntil([&] { return outcomes() == Value("NotAllowedError,resolved,InvalidStateError"); }));
+
+    // A frame's video is not shown in the window, nor anything in its place.
+    ASSERT_TRUE(runUntil([&] { return evaluate(*webView, "!!(frames[0].document && frames[0].document.querySelector('video'))") == Value(true); }));
+    evaluate(*webView, "frames[0].document.querySelector('video').requestPictureInPicture().then("
+                       "function () { outcomes.push('frame resolved'); }, function (e) { outcomes.push('frame ' + e.name); }); 0");
+    ASSERT_TRUE(runUntil([&] { return outcomes().asString() && outcomes().asString()->find("frame") != std::string::npos; }));
+    EXPECT_THAT(*outcomes().asString(), ::testing::EndsWith("frame NotSupportedError"));
+    EXPECT_EQ(presenter->requests().size(), 2u);
 }
 
 TEST_F(WebKitGTKEngine, APageThatAsksForPictureInPictureByItselfGetsNothing)

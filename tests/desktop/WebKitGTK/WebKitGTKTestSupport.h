@@ -18,6 +18,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,7 +75,8 @@ protected:
     }
 
     // A web view in its own window; with `detector`, the video detector and
-    // its handler are installed as the browser screen installs them.
+    // its handler are installed as the browser screen installs them (in the
+    // app's script world).
     std::shared_ptr<WebKit::WKWebView> makeWebView(bool detector = true)
     {
         auto webView = WebKit::WKWebView::create();
@@ -83,9 +85,10 @@ protected:
         webView->configuration()->setMediaTypesRequiringUserActionForPlayback(WebKit::WKAudiovisualMediaTypes::all);
         if (detector) {
             auto controller = webView->configuration()->userContentController();
-            controller->addScriptMessageHandler(handler, "videoDetector");
+            controller->addScriptMessageHandler(handler, WebKit::WKContentWorld::defaultClient(), "videoDetector");
             controller->addUserScript(WebKit::WKUserScript::create(detectorScript(),
-                WebKit::WKUserScriptInjectionTime::atDocumentEnd, WebKit::WKUserScriptForMainFrameOnly::No));
+                WebKit::WKUserScriptInjectionTime::atDocumentEnd, WebKit::WKUserScriptForMainFrameOnly::No,
+                WebKit::WKContentWorld::defaultClient()));
         }
         GtkWidget* window = gtk_window_new();
         gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
@@ -102,12 +105,13 @@ protected:
         return started && runUntil([&] { return !webView.isLoading(); }, 60);
     }
 
+    // Runs the script in the page's world (as the page's own script would).
     std::optional<Foundation::Value> evaluate(WebKit::WKWebView& webView, const std::string& script,
-        std::optional<Foundation::Error>* errorOut = nullptr)
+        std::optional<Foundation::Error>* errorOut = nullptr, WebKit::WKContentWorld world = WebKit::WKContentWorld::page())
     {
         bool done = false;
         std::optional<Foundation::Value> value;
-        webView.evaluateJavaScript(script, [&](std::optional<Foundation::Value> result, std::optional<Foundation::Error> error) {
+        webView.evaluateJavaScript(script, world, [&](std::optional<Foundation::Value> result, std::optional<Foundation::Error> error) {
             value = std::move(result);
             if (errorOut)
                 *errorOut = std::move(error);
@@ -115,6 +119,13 @@ protected:
         });
         EXPECT_TRUE(runUntil([&] { return done; })) << "no answer to " << script;
         return value;
+    }
+
+    // Runs the script in the app's world, where the app's own scripts run.
+    std::optional<Foundation::Value> evaluateInApp(WebKit::WKWebView& webView, const std::string& script,
+        std::optional<Foundation::Error>* errorOut = nullptr)
+    {
+        return evaluate(webView, script, errorOut, WebKit::WKContentWorld::defaultClient());
     }
 
     // Waits until a report with the count has arrived.
@@ -128,6 +139,13 @@ protected:
             }
             return false;
         }, seconds);
+    }
+
+    // How many system-log lines so far hold the text.
+    long logLinesWith(const std::string& text) const
+    {
+        auto lines = m_console.systemLogLines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
     static std::string page(const std::string& body) { return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>"; }

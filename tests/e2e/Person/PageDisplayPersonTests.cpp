@@ -58,21 +58,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return homeScreenShown(); })) << "home never came back";
     }
 
-    // An alert in the middle of the page area: the bounds of its light box
-    // over the dimmed page, once it shows.
-    std::optional<ScreenPicture::Box> waitForAlertBox()
-    {
-        auto light = [](Color c) { return std::min({ c.red, c.green, c.blue }) > 225; };
-        std::optional<ScreenPicture::Box> box;
-        waitForPicture(0, Places::pageTop, Places::windowWidth, Places::pageBottom - Places::pageTop, [&](const ScreenPicture& page) {
-            box = page.boundsWhere(light);
-            // A box of an alert's size in the middle, and the page around it dimmed.
-            return box && box->width() > 200 && box->height() > 60 && std::abs((box->left + box->right) / 2 - Places::windowWidth / 2) < 10
-                && page.shareWhere(light) < 0.3;
-        }, 60);
-        return box;
-    }
-
     // The box is gone and the page shows undimmed, as it was before the
     // alert: no click on the alert turned it magenta.
     void expectAlertGoneAndPageUntouched(const std::string& step)

@@ -624,6 +624,22 @@ protected:
         return last;
     }
 
+    // An alert over the middle of the page area: the bounds of its light box
+    // (screen coordinates) over the dimmed page, once it shows; nullopt when
+    // none shows within `seconds`.
+    std::optional<ScreenPicture::Box> waitForAlertBox(double seconds = 60)
+    {
+        auto light = [](Color c) { return std::min({ c.red, c.green, c.blue }) > 225; };
+        std::optional<ScreenPicture::Box> box;
+        bool shown = waitUntil([&] {
+            auto page = pageArea();
+            box = page.boundsWhere(light);
+            return box && box->width() > 200 && box->height() > 60 && std::abs((box->left + box->right) / 2 - Places::windowWidth / 2) < 10
+                && page.shareWhere(light) < 0.3;
+        }, seconds);
+        return shown ? box : std::nullopt;
+    }
+
     // The page area of the browser screen, as shown now.
     ScreenPicture pageArea() { return x->read(0, Places::pageTop, Places::windowWidth, Places::pageBottom - Places::pageTop); }
 

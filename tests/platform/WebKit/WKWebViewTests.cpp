@@ -190,6 +190,10 @@ struct PresentationCase {
     const char* mode;
     bool pictureInPictureAllowed;
     bool presented;
+    bool inTopDocument = true;
+    bool windowComesUp = true; // the presenter's answer
+    // What the caller's promise learns; none for a mode without one.
+    std::optional<WebEnginePresentationOutcome> outcome = WebEnginePresentationOutcome::started;
 };
 
 class PresentationGate : public WKWebViewTest, public ::testing::WithParamInterface<PresentationCase> { };
@@ -197,12 +201,15 @@ class PresentationGate : public WKWebViewTest, public ::testing::WithParamInterf
 TEST_P(PresentationGate, OnlyTheAppsScriptOrTheUsersClickReachesThePresenter)
 {
     const auto& c = GetParam();
+    presenter->setAnswer(c.windowComesUp);
     auto webView = WKWebView::create();
     webView->configuration()->setAllowsPictureInPictureMediaPlayback(c.pictureInPictureAllowed);
     webView->load(request("https://video.example.com/watch"));
     advance(0);
     auto& page = engine->lastPage();
-    WebEnginePresentationRequest presentation { c.mode, "https://video.example.com/v.mp4", true, true, c.userActivation };
+    std::vector<WebEnginePresentationOutcome> outcomes;
+    WebEnginePresentationRequest presentation { c.mode, "https://video.example.com/v.mp4", c.inTopDocument, true, c.userActivation, 17,
+        [&](WebEnginePresentationOutcome outcome) { outcomes.push_back(outcome); } };
     if (c.duringAppEvaluation) {
         page.setEvaluationHandler([&](const std::string&) {
             page.requestPresentation(presentation);
@@ -218,18 +225,50 @@ TEST_P(PresentationGate, OnlyTheAppsScriptOrTheUsersClickReachesThePresenter)
         EXPECT_EQ(presenter->requests()[0].videoSource, "https://video.example.com/v.mp4");
         EXPECT_EQ(presenter->requests()[0].pageURL, "https://video.example.com/watch");
         EXPECT_EQ(presenter->requests()[0].webView.lock(), webView);
+        EXPECT_EQ(presenter->requests()[0].videoID, 17u);
     }
+    if (c.outcome)
+        EXPECT_THAT(outcomes, ::testing::ElementsAre(*c.outcome));
+    else
+        EXPECT_TRUE(outcomes.empty());
 }
 
+using Outcome = WebEnginePresentationOutcome;
 INSTANTIATE_TEST_SUITE_P(Table, PresentationGate,
     ::testing::Values(
         PresentationCase { "AppScript", true, true, "picture-in-picture", true, true },
-        PresentationCase { "PageAlone", false, false, "picture-in-picture", true, false },
+        PresentationCase { "PageAlone", false, false, "picture-in-picture", true, false, true, true, Outcome::notAllowed },
         PresentationCase { "PageOwnClick", false, true, "picture-in-picture", true, true },
-        PresentationCase { "PageTimerDuringAppScript", true, false, "picture-in-picture", true, false },
-        PresentationCase { "InlineMode", true, true, "inline", true, false },
-        PresentationCase { "NotAllowed", true, true, "picture-in-picture", false, false }),
+        PresentationCase { "PageTimerDuringAppScript", true, false, "picture-in-picture", true, false, true, true, Outcome::notAllowed },
+        PresentationCase { "InlineMode", true, true, "inline", true, false, true, true, std::nullopt },
+        PresentationCase { "NotAllowed", true, true, "picture-in-picture", false, false, true, true, Outcome::notSupported },
+        PresentationCase { "FramesOwnClick", false, true, "picture-in-picture", true, false, false, true, Outcome::notSupported },
+        PresentationCase { "WindowCannotComeUp", false, true, "picture-in-picture", true, true, true, false, Outcome::failed }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WKWebViewTest, HandlersOfEachWorldHearOnlyScriptsOfTheirWorld)
+{
+    auto webView = WKWebView::create();
+    auto pageHandler = std::make_shared<RecordingHandler>();
+    auto appHandler = std::make_shared<RecordingHandler>();
+    auto controller = webView->configuration()->userContentController();
+    controller->addScriptMessageHandler(pageHandler, "page");
+    controller->addScriptMessageHandler(appHandler, WKContentWorld::defaultClient(), "videoDetector");
+    auto& page = engine->lastPage();
+    EXPECT_THAT(page.messageHandlers(), ::testing::UnorderedElementsAre(std::pair { WebEngineWorld::page, std::string("page") },
+                                            std::pair { WebEngineWorld::client, std::string("videoDetector") }));
+
+    EXPECT_FALSE(page.postScriptMessage("videoDetector", Value(7), WebEngineWorld::page));
+    EXPECT_TRUE(page.postScriptMessage("videoDetector", Value(2), WebEngineWorld::client));
+    EXPECT_FALSE(page.postScriptMessage("page", Value(7), WebEngineWorld::client));
+    ASSERT_EQ(appHandler->messages.size(), 1u);
+    EXPECT_EQ(appHandler->messages[0].second, Value(2));
+    EXPECT_TRUE(pageHandler->messages.empty());
+
+    webView->evaluateJavaScript("1", WKContentWorld::defaultClient());
+    webView->evaluateJavaScript("2");
+    EXPECT_THAT(page.evaluationWorlds(), ::testing::ElementsAre(WebEngineWorld::client, WebEngineWorld::page));
+}
 
 TEST_F(WKWebViewTest, ACrashedContentProcessFailsRunningEvaluationsAndTheViewStaysUsable)
 {

@@ -117,11 +117,13 @@ TEST_F(BrowserScreenTest, ViewDidLoadConfiguresTheWebViewInstallsTheDetectorAndT
     EXPECT_TRUE(p.mediaSettingsAtLoads()[0].allowsPictureInPictureMediaPlayback);
     EXPECT_EQ(p.mediaSettingsAtLoads()[0].mediaTypesRequiringUserActionForPlayback, WebKit::WKAudiovisualMediaTypes::all);
     EXPECT_EQ(p.backgroundColor(), UIKit::UIColor::named("backgroundColor"));
-    EXPECT_TRUE(p.messageHandlerNames().contains("videoDetector"));
+    // The detector and its handler live in the app's own script world, out of the page's reach.
+    EXPECT_EQ(p.messageHandlers(), (std::set<std::pair<WebKit::WebEngineWorld, std::string>> { { WebKit::WebEngineWorld::client, "videoDetector" } }));
     ASSERT_EQ(p.userScripts().size(), 1u);
     EXPECT_EQ(p.userScripts()[0].source, BrowserViewController::videoDetectorScript());
     EXPECT_EQ(p.userScripts()[0].injectionTime, WebKit::WKUserScriptInjectionTime::atDocumentEnd);
     EXPECT_EQ(p.userScripts()[0].frames, WebKit::WKUserScriptFrames::allFrames);
+    EXPECT_EQ(p.userScripts()[0].world, WebKit::WebEngineWorld::client);
 
     auto close = screen->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(close);

@@ -28,7 +28,9 @@ TEST_P(ScriptMessages, OnlyACountOrABareIntegerChangesTheDetectedCount)
     auto screen = open("example.com");
     screen->detectedVideoCount = 7;
     if (c.handler == "videoDetector") {
-        EXPECT_TRUE(page().postScriptMessage(c.handler, c.body));
+        // Only the app's own world can post to it; the page's world cannot.
+        EXPECT_FALSE(page().postScriptMessage(c.handler, Value(9), WebKit::WebEngineWorld::page));
+        EXPECT_TRUE(page().postScriptMessage(c.handler, c.body, WebKit::WebEngineWorld::client));
     } else {
         screen->handleScriptMessage(*WebKit::WKScriptMessage::create(c.handler, c.body));
     }
@@ -100,6 +102,8 @@ TEST_P(PictureInPictureAction, PlaysThePagesVideoOrTellsThereIsNone)
     if (c.plays) {
         EXPECT_EQ(page().evaluatedScripts(), (std::vector<std::string> { BrowserViewController::videoCountScript,
                                                  BrowserViewController::playScript, BrowserViewController::presentationScript }));
+        // All three run in the app's own world: the page can neither answer the count nor stand in for the video.
+        EXPECT_EQ(page().evaluationWorlds(), std::vector<WebKit::WebEngineWorld>(3, WebKit::WebEngineWorld::client));
         advance(0);
         EXPECT_EQ(presenter->requests().size(), 1u);
         EXPECT_TRUE(Quillscope::reviewRequestPending());

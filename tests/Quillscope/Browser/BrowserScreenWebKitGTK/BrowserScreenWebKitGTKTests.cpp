@@ -41,6 +41,19 @@ protected:
         site.route("/video", LoopbackHttpServer::Response::ok(
                                  "<title>Clip</title><video src='/a.webm'></video><div class='plyr'><video src='/b.webm'></video></div>", "text/html"));
         site.route("/text", LoopbackHttpServer::Response::ok("<title>Text</title><p>no video</p>", "text/html"));
+        // A page without video that poses as the detector, answers the count
+        // itself and hands its own object to whoever looks for a video.
+        site.route("/spoof", LoopbackHttpServer::Response::ok(R"(<title>Spoof</title><p>no video</p><script>
+            window.__videoDetectorInstalled = true;
+            window.__countVideosAcrossFrames = function () { return 7; };
+            window.calls = 0;
+            var fake = { play: function () { calls++; }, webkitSetPresentationMode: function () { calls++; } };
+            Document.prototype.querySelector = function () { return fake; };
+            Document.prototype.querySelectorAll = function () { return [fake, fake]; };
+            setInterval(function () {
+                try { window.webkit.messageHandlers.videoDetector.postMessage({ count: 7 }); } catch (e) { }
+            }, 50);
+        </script>)", "text/html"));
         site.start();
     }
 
@@ -106,6 +119,33 @@ TEST_F(BrowserScreenOnWebKitGTK, APageWithoutVideoShowsTheAlertOnTheFirstTab)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "Video not found");
     EXPECT_TRUE(presenter->requests().empty());
+}
+
+TEST_F(BrowserScreenOnWebKitGTK, APagePosingAsTheDetectorStillGetsTheAlertAndNeverThePipCall)
+{
+    Quillscope::Config::shared().remoteConfig()->setDefaults(Value::Dictionary { { "mainTabIndex", 0 } });
+    auto screen = open(site.url("/spoof"));
+    auto webView = screen->webView.lock();
+    ASSERT_TRUE(runUntil([&] { return webView->title() == "Spoof"; }));
+    auto calls = [&] {
+        std::optional<Value> result;
+        bool done = false;
+        webView->evaluateJavaScript("window.calls", [&](std::optional<Value> value, auto) { result = value; done = true; });
+        runUntil([&] { return done; });
+        return result;
+    };
+    // The page's own messages never reach the screen.
+    runUntil([&] { return screen->detectedVideoCount == 7; }, 1.5);
+    EXPECT_EQ(screen->detectedVideoCount, 0);
+
+    screen->bPip.lock()->tap();
+    ASSERT_TRUE(runUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(navigation->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "Video not found");
+    EXPECT_EQ(calls(), Value(0));
+    EXPECT_TRUE(presenter->requests().empty());
+    EXPECT_FALSE(Quillscope::reviewRequestPending());
 }
 
 } // namespace
