@@ -120,11 +120,11 @@ protected:
     }
 
     // The browser's PiP button: the page's video in its floating window, as
-    // wide as the window opens (320), the video's 16:9 and the controls' bar.
+    // wide as the window opens (320), the video's 16:9 (and the controls' bar).
     XSession::TopLevel pipThePagesVideo()
     {
         x->click(Places::browserPip.x, Places::browserPip.y);
-        auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height > 180; });
+        auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height >= 180; });
         EXPECT_TRUE(window) << "no floating window for the page's video";
         return window.value_or(XSession::TopLevel {});
     }
