@@ -213,6 +213,21 @@ void FloatingWindow::makeMovable(GtkWidget* area)
     }), this);
     g_signal_connect_swapped(drag, "drag-end", G_CALLBACK(+[](gpointer self) { static_cast<FloatingWindow*>(self)->m_moving = Moving::no; }), this);
     gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(drag));
+    m_moveGesture = drag;
+    // Every press starts afresh: a move whose release went astray (seen on a
+    // loaded machine, the window moving under the pointer) must not take
+    // the next drag, of the grip say, for its own and jump the window back.
+    GtkEventController* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    g_signal_connect(presses, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer self) -> gboolean {
+        auto* window = static_cast<FloatingWindow*>(self);
+        if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS && window->m_moving != Moving::no) {
+            window->m_moving = Moving::no;
+            gtk_event_controller_reset(GTK_EVENT_CONTROLLER(window->m_moveGesture));
+        }
+        return FALSE;
+    }), this);
+    gtk_widget_add_controller(GTK_WIDGET(m_window), presses);
 }
 
 void FloatingWindow::moveBegan()
@@ -247,11 +262,18 @@ void FloatingWindow::moveFollowsPointer(GtkGestureDrag* gesture, double dx, doub
             if (!gtk_drag_check_threshold(area, 0, 0, int(dx), int(dy)))
                 return;
             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+            // Where the press was on the root window: the window has not
+            // moved since, so its place and the press's place in it say it
+            // exactly (the pointer itself may be further on by now, on a
+            // busy machine, and the window would lag it by that much).
             int windowX = 0, windowY = 0;
             XTranslateCoordinates(xdisplay, xid, root, 0, 0, &windowX, &windowY, &child);
+            double startX = 0, startY = 0, inWindowX = 0, inWindowY = 0, nativeX = 0, nativeY = 0;
+            gtk_gesture_drag_get_start_point(gesture, &startX, &startY);
+            gtk_widget_translate_coordinates(area, GTK_WIDGET(m_window), startX, startY, &inWindowX, &inWindowY);
+            gtk_native_get_surface_transform(GTK_NATIVE(m_window), &nativeX, &nativeY);
             int scale = gdk_surface_get_scale_factor(surface);
-            // Measured from where the press was, not from where the threshold was crossed.
-            m_moveStartPointer = { rootX - int(std::lround(dx * scale)), rootY - int(std::lround(dy * scale)) };
+            m_moveStartPointer = { windowX + int(std::lround((inWindowX + nativeX) * scale)), windowY + int(std::lround((inWindowY + nativeY) * scale)) };
             m_moveStartWindow = { windowX, windowY };
             m_moving = Moving::byPointer;
             m_bottomRight.reset(); // the user's place wins over the opening corner

@@ -163,6 +163,7 @@ private:
     // (root pixels), or that a window manager moves it.
     enum class Moving { no, byPointer, byWindowManager };
     Moving m_moving { Moving::no };
+    GtkGesture* m_moveGesture { nullptr }; // owned by the movable area
     std::pair<int, int> m_moveStartPointer, m_moveStartWindow;
     std::optional<std::pair<int, int>> m_reportedSize;
     std::pair<double, double> m_gripStartOrigin; // the grip's place in the window when the drag began

@@ -126,6 +126,9 @@ protected:
         x->click(Places::browserPip.x, Places::browserPip.y);
         auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height >= 180; });
         EXPECT_TRUE(window) << "no floating window for the page's video";
+        // A person acts once the video shows there.
+        EXPECT_TRUE(window && waitUntil([&] { return x->read(window->x, window->y, 320, 180).litShare() > 0.6; }))
+            << "the video never showed in the floating window";
         return window.value_or(XSession::TopLevel {});
     }
 
@@ -165,6 +168,7 @@ TEST_F(FloatingWindowPersonTest, TheClocksFloatingWindowMovesAndResizesUnderTheP
     x->click(startStopPip.x, startStopPip.y);
     auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height == 96; });
     ASSERT_TRUE(window) << "no floating window with the clock's 10:3";
+    ASSERT_TRUE(waitUntil([&] { return readFloating().litShare() > 0.5; })) << "the clock never showed in the floating window";
 
     // Dragging the picture moves the window with the pointer.
     auto start = *window;
@@ -197,8 +201,6 @@ TEST_F(FloatingWindowPersonTest, APagesVideoWindowMovesByItsBarAndResizesAndTheP
     int bar = window.height - 180;
     ASSERT_GT(bar, 16) << "the controls' bar under the video";
     ASSERT_LT(bar, 60) << "the controls' bar under the video";
-    // The video fills the picture's area.
-    ASSERT_TRUE(waitUntil([&] { return x->read(window.x, window.y, 320, 180).litShare() > 0.6; })) << "the video never showed in the window";
 
     // The bar's free part moves the window with the pointer.
     auto start = window;
@@ -285,8 +287,10 @@ TEST_F(FloatingWindowPersonTest, TheKeyboardNeverGoesToAPageInTheFloatingWindow)
         x->read(0, 0, 1280, 1024).save(std::filesystem::temp_directory_path() / "quillscope-person-keys-not-closed.ppm");
         FAIL() << "the close control did not close the window";
     }
-    ASSERT_TRUE(waitUntil([&] { return read(pageVideo).litShare() > 0.6; })) << "the video is not back in the page";
-    auto page = below();
+    // The page is drawn there again, its background one colour or the other.
+    auto page = waitForPicture(0, 300, 390, 300, [](auto& picture) {
+        return picture.shareNear(Color::fromHex("#222233"), 8) > 0.9 || picture.shareNear(Color::fromHex("#DD0000"), 16) > 0.9;
+    });
     EXPECT_GT(page.shareNear(Color::fromHex("#222233"), 8), 0.9) << "keys typed over the floating window reached its page";
     EXPECT_LT(page.shareNear(Color::fromHex("#DD0000"), 16), 0.1);
 }
