@@ -5,6 +5,7 @@
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/x11/gdkx.h>
 #endif
 
@@ -79,6 +80,8 @@ FloatingWindow::~FloatingWindow()
 {
     if (m_hosted)
         takeWidget();
+    if (m_pointerHandler)
+        g_signal_handler_disconnect(gtk_widget_get_display(GTK_WIDGET(m_window)), m_pointerHandler);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window)); surface && m_layoutHandler)
@@ -162,6 +165,7 @@ void FloatingWindow::build(Controls controls)
         auto* window = static_cast<FloatingWindow*>(self);
         window->placeNearBottomRight();
         window->refuseFocus();
+        window->watchPointer();
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->m_window));
         window->m_layoutHandler = g_signal_connect(surface, "layout", G_CALLBACK(+[](GdkSurface*, int width, int height, gpointer self) {
             static_cast<FloatingWindow*>(self)->layoutChanged(width, height);
@@ -214,14 +218,17 @@ void FloatingWindow::makeMovable(GtkWidget* area)
     g_signal_connect_swapped(drag, "drag-end", G_CALLBACK(+[](gpointer self) { static_cast<FloatingWindow*>(self)->m_moving = Moving::no; }), this);
     gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(drag));
     m_moveGesture = drag;
-    // Every press starts afresh: a move whose release went astray (seen on a
-    // loaded machine, the window moving under the pointer) must not take
-    // the next drag, of the grip say, for its own and jump the window back.
+    // Every press starts afresh. On a loaded machine the move's gesture was
+    // seen to keep its sequence past the release (the window moving under
+    // the pointer) and to take the next drag, of the grip, for the rest of
+    // the old one, jumping the window back: a move follows only the press
+    // that began it.
     GtkEventController* presses = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
     g_signal_connect(presses, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer self) -> gboolean {
         auto* window = static_cast<FloatingWindow*>(self);
-        if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS && window->m_moving != Moving::no) {
+        if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS) {
+            ++window->m_presses;
             window->m_moving = Moving::no;
             gtk_event_controller_reset(GTK_EVENT_CONTROLLER(window->m_moveGesture));
         }
@@ -233,13 +240,14 @@ void FloatingWindow::makeMovable(GtkWidget* area)
 void FloatingWindow::moveBegan()
 {
     m_moving = Moving::no;
+    m_movePress = m_presses;
 }
 
 void FloatingWindow::moveFollowsPointer(GtkGestureDrag* gesture, double dx, double dy)
 {
     GtkWidget* area = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-    if (m_moving == Moving::byWindowManager)
-        return;
+    if (m_moving == Moving::byWindowManager || m_movePress != m_presses)
+        return; // the window manager has it, or this is what is left of an earlier press
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
     if (!surface)
         return;
@@ -249,15 +257,18 @@ void FloatingWindow::moveFollowsPointer(GtkGestureDrag* gesture, double dx, doub
         && !gdk_x11_screen_supports_net_wm_hint(gdk_x11_display_get_screen(display), "_NET_WM_MOVERESIZE");
     if (movesItself) {
         // No window manager to move it: follow the pointer on the root
-        // window, asked of the X server each time (the window moves under
-        // the gesture, so the gesture's own offsets are not the pointer's).
+        // window (the window moves under the gesture, so the gesture's own
+        // offsets are not the pointer's).
         Display* xdisplay = gdk_x11_display_get_xdisplay(display);
         Window xid = gdk_x11_surface_get_xid(surface);
-        Window root, child;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned mask = 0;
-        if (!XQueryPointer(xdisplay, xid, &root, &child, &rootX, &rootY, &x, &y, &mask))
+        Window root = DefaultRootWindow(xdisplay), child;
+        // Where the pointer was on the root window for the event handled now:
+        // not where it is now, which on a busy machine is already a later
+        // drag's place.
+        auto pointer = pointerAt(gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture)));
+        if (!pointer)
             return;
+        int rootX = pointer->first, rootY = pointer->second;
         if (m_moving == Moving::no) {
             if (!gtk_drag_check_threshold(area, 0, 0, int(dx), int(dy)))
                 return;
@@ -298,6 +309,46 @@ void FloatingWindow::moveFollowsPointer(GtkGestureDrag* gesture, double dx, doub
         int(gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture))), windowX + nativeX, windowY + nativeY,
         gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture)));
     gtk_event_controller_reset(GTK_EVENT_CONTROLLER(gesture));
+}
+
+void FloatingWindow::watchPointer()
+{
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+    if (!GDK_IS_X11_DISPLAY(display) || m_pointerHandler)
+        return;
+    // GDK hands every X event to this signal before it makes its own of it,
+    // the XInput2 event's data already read: the root position of each of
+    // the window's pointer events is kept, by the X server's time.
+    m_pointerHandler = g_signal_connect(display, "xevent", G_CALLBACK(+[](GdkX11Display*, gpointer data, gpointer self) -> gboolean {
+        auto* window = static_cast<FloatingWindow*>(self);
+        auto* xevent = static_cast<XEvent*>(data);
+        if (xevent->type != GenericEvent || !xevent->xcookie.data)
+            return FALSE;
+        int type = xevent->xcookie.evtype;
+        if (type != XI_Motion && type != XI_ButtonPress && type != XI_ButtonRelease)
+            return FALSE;
+        auto* event = static_cast<XIDeviceEvent*>(xevent->xcookie.data);
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->m_window));
+        if (!surface || event->event != gdk_x11_surface_get_xid(surface))
+            return FALSE;
+        window->m_pointerTrail.push_back({ std::uint32_t(event->time), int(std::lround(event->root_x)), int(std::lround(event->root_y)) });
+        if (window->m_pointerTrail.size() > 256)
+            window->m_pointerTrail.pop_front();
+        return FALSE;
+    }), this);
+#endif
+}
+
+std::optional<std::pair<int, int>> FloatingWindow::pointerAt(std::uint32_t time) const
+{
+    // The last of the events of that time (several can share a millisecond:
+    // GTK hands on the last of a run of motions).
+    for (auto it = m_pointerTrail.rbegin(); it != m_pointerTrail.rend(); ++it) {
+        if (it->time == time)
+            return std::pair { it->x, it->y };
+    }
+    return std::nullopt;
 }
 
 void FloatingWindow::refuseFocus()

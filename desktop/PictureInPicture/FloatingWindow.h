@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,8 @@ private:
     void moveBegan();
     void moveFollowsPointer(GtkGestureDrag*, double dx, double dy);
     void refuseFocus();
+    void watchPointer();
+    std::optional<std::pair<int, int>> pointerAt(std::uint32_t time) const;
     void placeNearBottomRight();
     void rememberBottomRight();
     void keepBottomRight(int width, int height);
@@ -164,6 +167,15 @@ private:
     enum class Moving { no, byPointer, byWindowManager };
     Moving m_moving { Moving::no };
     GtkGesture* m_moveGesture { nullptr }; // owned by the movable area
+    std::uint64_t m_presses { 0 };  // presses anywhere in the window
+    // The root positions of the window's latest pointer events (X11).
+    struct PointerEvent {
+        std::uint32_t time;
+        int x, y;
+    };
+    std::deque<PointerEvent> m_pointerTrail;
+    gulong m_pointerHandler { 0 };
+    std::uint64_t m_movePress { 0 }; // the one the move's gesture began with
     std::pair<int, int> m_moveStartPointer, m_moveStartWindow;
     std::optional<std::pair<int, int>> m_reportedSize;
     std::pair<double, double> m_gripStartOrigin; // the grip's place in the window when the drag began
