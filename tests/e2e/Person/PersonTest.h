@@ -33,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,18 @@ private:
 // and what the screen shows through XGetImage on the root window.
 class XSession {
 public:
-    XSession() : m_display(XOpenDisplay(nullptr)) { }
+    XSession() : m_display(XOpenDisplay(nullptr))
+    {
+        // A window can go between listing the app's windows and asking about
+        // one (the app closes it), and a read can reach past the screen's
+        // edge: the call then answers nothing, instead of Xlib's default
+        // handler ending the test process.
+        XSetErrorHandler([](Display*, XErrorEvent* error) {
+            if (error->error_code != BadWindow && error->error_code != BadDrawable && error->error_code != BadMatch)
+                std::fprintf(stderr, "X error %d (request %d)\n", int(error->error_code), int(error->request_code));
+            return 0;
+        });
+    }
     ~XSession()
     {
         if (m_display)
