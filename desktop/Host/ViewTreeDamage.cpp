@@ -37,19 +37,31 @@ UIKit::CGRect unionRect(UIKit::CGRect a, UIKit::CGRect b)
     return UIKit::CGRect::make(x0, y0, x1 - x0, y1 - y0);
 }
 
+// How often the content of a layer and of the layers under it has changed
+// by itself (a video layer's new frame): each count only grows, so their sum
+// changes whenever one of them does.
+std::uint64_t contentsChanges(const QuartzCore::CALayer& layer)
+{
+    std::uint64_t changes = layer.contentsSerial();
+    for (const auto& sublayer : layer.sublayers())
+        changes += contentsChanges(*sublayer);
+    return changes;
+}
+
 // What a layer shows beyond the view's own properties: its border, corners,
-// shadow, opacity and the frames of the layers added to it.
+// shadow, opacity, and the frames and content of the layers added to it.
 Foundation::Value layerLook(const QuartzCore::CALayer& layer)
 {
     Foundation::Value::Array sublayers;
     for (const auto& sublayer : layer.sublayers()) {
         auto frame = sublayer->frame();
         sublayers.emplace_back(Foundation::Value::Array { frame.origin.x, frame.origin.y, frame.size.width, frame.size.height,
-            sublayer->isHidden(), double(sublayer->opacity()), colourValue(sublayer->backgroundColor()) });
+            sublayer->isHidden(), double(sublayer->opacity()), colourValue(sublayer->backgroundColor()),
+            std::int64_t(contentsChanges(*sublayer)) });
     }
     return Foundation::Value::Array { layer.cornerRadius(), layer.masksToBounds(), layer.borderWidth(),
         colourValue(layer.borderColor()), double(layer.opacity()), std::move(sublayers), colourValue(layer.shadowColor()),
-        double(layer.shadowOpacity()), layer.shadowOffset().width, layer.shadowOffset().height };
+        double(layer.shadowOpacity()), layer.shadowOffset().width, layer.shadowOffset().height, std::int64_t(layer.contentsSerial()) };
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // ViewTreeDamage: which parts of a window changed since it was last drawn.
 //
 // The desktop host draws only what changed. Views mark their own content
-// (setNeedsDisplay); everything else that shows on screen (a frame, the
-// stacking order, hiding, alpha, colours, layer borders, what a label or a
-// button says) is compared with what the previous walk saw. collect() walks
+// (setNeedsDisplay), and layers whose content changes by itself (a video
+// layer's new frame) count it up (CALayer::contentsSerial); everything else
+// that shows on screen (a frame, the stacking order, hiding, alpha, colours,
+// layer borders, what a label or a button says) is compared with what the
+// previous walk saw. collect() walks
 // the visible tree once and answers the areas, in window points, to paint
 // again: the old and the new place of a view that moved, the place of a view
 // that changed, appeared or went away. It clears the views' needsDisplay

@@ -81,9 +81,18 @@ void PageVideoPresenter::videoIsAlone(std::weak_ptr<WebKit::WKWebView> weakWebVi
         return;
     }
     m_widget = widget;
+    // A page that navigates away while it is in the window leaves it before
+    // the next page loads: the window shows no address, and a page of
+    // another site must not show where the user cannot tell which it is.
+    m_navigationHandler = g_signal_connect(widget, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event == WEBKIT_LOAD_STARTED)
+            static_cast<PageVideoPresenter*>(self)->stop();
+    }), this);
     double aspect = videoWidth > 0 && videoHeight > 0 ? double(videoWidth) / double(videoHeight) : 16.0 / 9.0;
     FloatingWindow::Client& client = *this;
-    m_window = std::make_unique<FloatingWindow>(client, aspect);
+    // The window's controls go under the picture: over it they would cover
+    // the page's own.
+    m_window = std::make_unique<FloatingWindow>(client, aspect, FloatingWindow::Controls::belowPicture);
     m_window->hostWidget(widget);
     m_window->present();
     answerWaiting(true);
@@ -102,6 +111,10 @@ void PageVideoPresenter::stop()
 void PageVideoPresenter::moveBack()
 {
     auto webView = m_webView.lock();
+    if (m_widget && m_navigationHandler) {
+        g_signal_handler_disconnect(m_widget, m_navigationHandler);
+        m_navigationHandler = 0;
+    }
     if (m_window && m_widget) {
         m_window->takeWidget();
         m_widget = nullptr;

@@ -8,12 +8,16 @@
 // ratio. Nothing reloads: playback, the page's scripts and its state go on.
 // Where the web view was, the app window shows its plain background.
 //
-// The window's close control (or a request for another web view, or the web
-// view going away) shows the page around the video again and moves the web
-// view back; its back to the app control does the same and brings the app
-// window forward. A second request for the web view already in the window
-// changes nothing. Each request learns (its completion) whether the window
-// came up for it: the page's promise waits for that.
+// The window's close control (or a request for another web view, the web
+// view going away, or the page starting to load another page) shows the page
+// around the video again and moves the web view back, before anything of a
+// next page shows; its back to the app control does the same and brings the
+// app window forward. The window's controls sit in a bar under the video, so
+// that the page's own media controls stay free; the window never takes the
+// keyboard focus, so the page gets no keys while it is there. A second
+// request for the web view already in the window changes nothing. Each
+// request learns (its completion) whether the window came up for it: the
+// page's promise waits for that.
 //
 // Where the widget comes from is a port (WebViewPlacement): the desktop host
 // lends the web view out of its window (WebViewHosting); tests lend it out of
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<WebViewPlacement> m_placement;
     std::weak_ptr<WebKit::WKWebView> m_webView;
     GtkWidget* m_widget { nullptr }; // the web view's, while it is in the window
+    gulong m_navigationHandler { 0 }; // on m_widget: a main-frame load ends picture-in-picture
     bool m_requested { false };      // showVideoAlone asked, the window not yet open
     std::vector<std::function<void(bool)>> m_waiting; // completions of the requests on their way
     std::unique_ptr<FloatingWindow> m_window;

@@ -48,6 +48,7 @@ Foundation::Value describe(const FloatingWindow& window)
         { "keptAbove", window.isKeptAbove() },
         { "framesShown", std::int64_t(window.framesShown()) },
         { "hostsWebView", window.hostedWidget() != nullptr },
+        { "barHeight", std::int64_t(window.barHeight()) },
     };
     if (position) {
         entry.emplace("x", std::int64_t(position->first));

@@ -36,6 +36,9 @@ void AVSampleBufferDisplayLayer::enqueueSampleBuffer(const CoreMedia::CMSampleBu
         fail(AVErrorDecodeFailed, "The frame could not be decoded");
         return;
     }
+    // A still picture comes as the same bytes again and again: nothing to draw anew.
+    if (!CoreMedia::CMSampleBufferHasSameData(m_current, sample))
+        setNeedsDisplay();
     m_current = sample;
     m_status = AVQueuedSampleBufferRenderingStatus::rendering;
     m_acceptedFrames.set(m_acceptedFrames.get() + 1);
@@ -50,6 +53,8 @@ void AVSampleBufferDisplayLayer::flush()
 void AVSampleBufferDisplayLayer::flushAndRemoveImage()
 {
     flush();
+    if (m_current)
+        setNeedsDisplay();
     m_current.reset();
     m_decodedFrom.reset();
     m_decoded.reset();

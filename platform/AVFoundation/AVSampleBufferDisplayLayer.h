@@ -8,7 +8,9 @@
 // for a frame whose bytes equal the last decoded one (a still picture). A frame it
 // cannot use moves the status to failed with an error; from then on frames
 // are dropped until flush(). flush() clears a failure but keeps the frame
-// shown; flushAndRemoveImage() drops that too.
+// shown; flushAndRemoveImage() drops that too. A frame whose picture differs
+// from the one shown, and a removed picture, mark the layer for display
+// (CALayer::setNeedsDisplay), so that a window showing it draws it again.
 //
 // Main thread only. No timebase: every frame is shown as soon as it comes.
 #pragma once

@@ -6,7 +6,10 @@
 // point, frame being derived from them, without transforms. A layer has no
 // pixels of its own: renderInContext() paints it and its sublayers on demand
 // (snapshots, hosts); subclasses paint their content in drawInContext(), and
-// a delegate (a view) may paint instead.
+// a delegate (a view) may paint instead. A layer whose content changed by
+// itself (a new video frame) says so with setNeedsDisplay(): it counts up
+// contentsSerial(), which a host that keeps a picture of the layer compares
+// with what it drew; nothing is drawn at that moment.
 //
 // Main thread only, like the views that hold layers. It does not animate.
 #pragma once
@@ -15,6 +18,7 @@
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +112,11 @@ public:
     std::shared_ptr<CALayerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CALayerDelegate> delegate) { m_delegate = std::move(delegate); }
 
+    // The content drawInContext() paints has changed. Each call counts up
+    // contentsSerial() (never reused for this layer, so a host can compare).
+    void setNeedsDisplay() { ++m_contentsSerial; }
+    std::uint64_t contentsSerial() const { return m_contentsSerial; }
+
     // Paints the layer (background, content, border) and then its visible
     // sublayers into `context`, in this layer's coordinates.
     void renderInContext(CoreGraphics::CGContext&) const;
@@ -137,6 +146,7 @@ private:
     float m_opacity { 1 };
     bool m_hidden { false };
     std::string m_name;
+    std::uint64_t m_contentsSerial { 0 };
 };
 
 } // namespace QuartzCore

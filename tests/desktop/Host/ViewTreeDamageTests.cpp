@@ -38,6 +38,16 @@ struct Scene {
         scene.panel->addSubview(scene.label);
         scene.other = UIKit::UIView::create(CGRect::make(0, 500, 390, 44));
         scene.window->addSubview(scene.other);
+        // Layers of their own, as a video preview adds one to its view.
+        auto picture = QuartzCore::CALayer::create();
+        picture->setFrame(CGRect::make(0, 0, 200, 100));
+        scene.panel->layer()->addSublayer(picture);
+        auto inner = QuartzCore::CALayer::create();
+        inner->setFrame(CGRect::make(0, 0, 40, 44));
+        auto outer = QuartzCore::CALayer::create();
+        outer->setFrame(CGRect::make(0, 0, 390, 44));
+        outer->addSublayer(inner);
+        scene.other->layer()->addSublayer(outer);
         scene.window->layoutIfNeeded();
         return scene;
     }
@@ -88,6 +98,9 @@ TEST_F(ViewTreeDamageTest, EachChangeDamagesOnlyWhereItShows)
         { "removed", [](Scene& s) { s.label->removeFromSuperview(); }, { labelArea } },
         { "added", [](Scene& s) { s.panel->addSubview(UIKit::UIView::create(CGRect::make(0, 0, 5, 5))); }, { CGRect::make(20, 100, 5, 5) } },
         { "layer border", [](Scene& s) { s.panel->layer()->setBorderWidth(2); }, { panelArea } },
+        // A layer whose content changes by itself (a video layer's new frame).
+        { "a sublayer's content", [](Scene& s) { s.panel->layer()->sublayers().front()->setNeedsDisplay(); }, { panelArea } },
+        { "content of a sublayer's sublayer", [](Scene& s) { s.other->layer()->sublayers().front()->sublayers().front()->setNeedsDisplay(); }, { otherArea } },
         { "stacking order", [](Scene& s) { s.window->sendSubviewToBack(s.other); }, { panelArea, otherArea } },
         { "a shadow appears beside the view",
             [](Scene& s) {

@@ -162,7 +162,8 @@ TEST_F(PageVideoTest, TheAppsRequestMovesTheLiveWebViewIntoTheWindowAndBack)
     EXPECT_TRUE(floating->isKeptAbove());
     EXPECT_FALSE(gtk_window_is_fullscreen(GTK_WINDOW(home)));
     EXPECT_EQ(gtk_widget_get_width(GTK_WIDGET(floating->window())), 320);
-    EXPECT_EQ(gtk_widget_get_height(GTK_WIDGET(floating->window())), 180); // the clip's 16:9
+    EXPECT_GT(floating->barHeight(), 0); // the window's controls, under the video
+    EXPECT_EQ(gtk_widget_get_height(GTK_WIDGET(floating->window())), 180 + floating->barHeight()); // the clip's 16:9
     ASSERT_TRUE(runUntil([&] { return number(*webView, videoFillsTheView) == 1; }));
 
     // What the X server shows in the floating window: the video's picture, moving.

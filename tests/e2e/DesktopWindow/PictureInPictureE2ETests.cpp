@@ -120,10 +120,17 @@ protected:
     }
 
     // The floating window's close control (✕): the rightmost of the two
-    // round controls at its top-right corner.
+    // round controls, at its top-right corner or, for a page, in the bar
+    // under the video, left of the grip.
     static void clickClose(const std::string& floating, const Value& window)
     {
-        click(floating, int(field(window, "width").asInteger().value_or(0)) - 17, 20);
+        int width = int(field(window, "width").asInteger().value_or(0));
+        int height = int(field(window, "height").asInteger().value_or(0));
+        int bar = int(field(window, "barHeight").asInteger().value_or(0));
+        if (bar > 0)
+            click(floating, width - 36, height - bar / 2);
+        else
+            click(floating, width - 17, 20);
     }
 
     static bool isKeptAboveOnTheXServer(const std::string& window)
@@ -177,8 +184,8 @@ TEST_F(PictureInPictureE2ETest, APagesOwnPipButtonClickedWithThePointerOpensTheF
         return windows.size() == 1 && field(windows[0], "firstPaintSeconds").asDouble();
     })) << app->standardError();
     EXPECT_EQ(field(windows[0], "hostsWebView"), Value(true));
-    EXPECT_EQ(field(windows[0], "width"), Value(320));
-    EXPECT_EQ(field(windows[0], "height"), Value(180)); // the clip's 16:9
+    EXPECT_EQ(field(windows[0], "pixelWidth"), Value(320));
+    EXPECT_EQ(field(windows[0], "pixelHeight"), Value(180)); // the clip's 16:9, over the controls' bar
     std::string floating = windowNamed(*app, "Picture in Picture");
     ASSERT_FALSE(floating.empty()) << shell("xwininfo -root -tree");
     EXPECT_TRUE(isKeptAboveOnTheXServer(floating));
@@ -252,8 +259,8 @@ TEST_F(PictureInPictureE2ETest, ThePipButtonOnATypedAddressPlaysThePagesVideoInT
         windows = pipWindows(*app);
         return windows.size() == 1 && field(windows[0], "hostsWebView") == Value(true) && field(windows[0], "firstPaintSeconds").asDouble();
     })) << app->standardError();
-    EXPECT_EQ(field(windows[0], "width"), Value(320));
-    EXPECT_EQ(field(windows[0], "height"), Value(180));
+    EXPECT_EQ(field(windows[0], "pixelWidth"), Value(320));
+    EXPECT_EQ(field(windows[0], "pixelHeight"), Value(180));
     std::string floating = windowNamed(*app, "Picture in Picture");
     ASSERT_FALSE(floating.empty()) << shell("xwininfo -root -tree");
     expectMovingPicture(*app, floating, 0, 0, 320, 180, "the browser's PiP button: the floating window");

@@ -17,7 +17,7 @@ using QuillTesting::PersonTest;
 class PageScript : public PersonTest {
 protected:
     // Waits for the floating window to open and show the video, then closes
-    // it with its close control (the round button at its top right).
+    // it with its close control (in the bar under the picture).
     void closeTheFloatingWindowOnceItShowsTheVideo(const std::string& opener)
     {
         ASSERT_TRUE(waitUntil([&] { return !otherWindows().empty(); })) << opener << " opened no floating window";
@@ -25,7 +25,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return x->read(floating.x, floating.y, floating.width, floating.height).shareWhere([](Color c) { return std::max({ c.red, c.green, c.blue }) > 100; }) > 0.3;
         })) << "the floating window never showed the video";
-        x->click(floating.x + floating.width - 17, floating.y + 20);
+        auto close = pageVideoWindowControl(floating, QuillTesting::FloatingControl::close);
+        x->click(close.x, close.y);
         ASSERT_TRUE(waitUntil([&] { return otherWindows().empty(); })) << "the floating window's close control did not close it";
     }
 };

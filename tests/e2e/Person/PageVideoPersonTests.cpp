@@ -14,13 +14,12 @@ using QuillTesting::PersonTest;
 using QuillTesting::ScreenPicture;
 using QuillTesting::XSession;
 
-// The floating window's controls, from its top-right corner: back to the app
-// and close, round buttons along the top edge.
+// The floating window's two ways back: its back-to-the-app and close
+// controls, in the bar under the picture.
 struct WayBack {
     const char* name;
-    int fromRight; // the control's centre, left of the window's right edge
+    QuillTesting::FloatingControl control;
 };
-constexpr int controlsCentreFromTop = 20;
 
 void PrintTo(const WayBack& way, std::ostream* out)
 {
@@ -103,12 +102,14 @@ TEST_P(PageVideoPersonTest, ThePageVideoMovesInTheFloatingWindowAndBackInTheApp)
     x->click(Places::browserPip.x, Places::browserPip.y);
     ASSERT_TRUE(waitUntil([&] { return floatingWindow().has_value(); })) << "no floating window";
     auto window = *floatingWindow();
-    // Below the controls: the picture alone.
-    auto floating = watchPlaying([&] { return x->read(window.x, window.y + 40, window.width, window.height - 40); });
+    // The window is the 16:9 picture over the bar of its controls.
+    int bar = window.height - window.width * 9 / 16;
+    auto floating = watchPlaying([&] { return x->read(window.x, window.y, window.width, window.height - bar); });
     EXPECT_TRUE(floating.lit) << "the floating window never showed the picture: " << floating.describe();
     EXPECT_GE(floating.changesAfterSettling, 3) << "the picture stood still in the floating window: " << floating.describe();
 
-    x->click(window.x + window.width - GetParam().fromRight, window.y + controlsCentreFromTop);
+    auto control = pageVideoWindowControl(window, GetParam().control);
+    x->click(control.x, control.y);
     ASSERT_TRUE(waitUntil([&] { return !floatingWindow(); })) << "the floating window stayed after " << GetParam().name;
     auto back = watchPlaying([&] { return videoInTheApp(); });
     EXPECT_TRUE(back.lit) << "no video back in the app's window: " << back.describe();
@@ -116,7 +117,7 @@ TEST_P(PageVideoPersonTest, ThePageVideoMovesInTheFloatingWindowAndBackInTheApp)
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysBack, PageVideoPersonTest,
-    ::testing::Values(WayBack { "BackToTheApp", 51 }, WayBack { "Close", 17 }),
+    ::testing::Values(WayBack { "BackToTheApp", QuillTesting::FloatingControl::backToTheApp }, WayBack { "Close", QuillTesting::FloatingControl::close }),
     [](const ::testing::TestParamInfo<WayBack>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,18 @@ private:
 // and what the screen shows through XGetImage on the root window.
 class XSession {
 public:
-    XSession() : m_display(XOpenDisplay(nullptr)) { }
+    XSession() : m_display(XOpenDisplay(nullptr))
+    {
+        // A window can go between listing the app's windows and asking about
+        // one (the app closes it), and a read can reach past the screen's
+        // edge: the call then answers nothing, instead of Xlib's default
+        // handler ending the test process.
+        XSetErrorHandler([](Display*, XErrorEvent* error) {
+            if (error->error_code != BadWindow && error->error_code != BadDrawable && error->error_code != BadMatch)
+                std::fprintf(stderr, "X error %d (request %d)\n", int(error->error_code), int(error->request_code));
+            return 0;
+        });
+    }
     ~XSession()
     {
         if (m_display)
@@ -439,6 +451,9 @@ private:
     Display* m_display;
 };
 
+// The two controls of a floating window: back to the app, and close.
+enum class FloatingControl { backToTheApp, close };
+
 class PersonTest : public QuillTesting::RealTimeQuillTest {
 protected:
     using Color = ScreenPicture::Color;
@@ -591,6 +606,21 @@ protected:
         auto windows = x->windowsOf(m_pid);
         windows.erase(std::remove_if(windows.begin(), windows.end(), [](auto& window) { return window.title == "Quillscope"; }), windows.end());
         return windows;
+    }
+
+    // Page video's floating window: the picture over a dark bar that holds,
+    // at its right, the back-to-the-app control, the close control and the
+    // resize grip. The bar's height is read from the screen (the rows at the
+    // window's bottom left in the bar's colour), so that any video's shape
+    // will do; where a control's centre is.
+    Place pageVideoWindowControl(const XSession::TopLevel& window, FloatingControl control) const
+    {
+        auto column = x->read(window.x + 4, window.y, 1, window.height);
+        int bar = 0;
+        while (bar < window.height && column.at(window.x + 4, window.y + window.height - 1 - bar).near(Color::fromHex("#1C1C1E"), 6))
+            ++bar;
+        int fromRight = control == FloatingControl::close ? 36 : 70;
+        return { window.x + window.width - fromRight, window.y + window.height - std::max(bar, 1) / 2 };
     }
 
     // Polls `done` until it holds or `seconds` have passed (a deadline only a

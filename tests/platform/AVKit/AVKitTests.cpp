@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace AVKit;
 using namespace AVFoundation;
 using namespace CoreMedia;
@@ -33,12 +36,17 @@ CMSampleBufferRef sampleOver(const Foundation::Data& bytes, FourCharCode codec =
     return sample;
 }
 
-Foundation::Data redJPEG()
+Foundation::Data filledJPEG(CoreGraphics::CGColor colour)
 {
     auto context = CoreGraphics::CGContext::createBitmap(8, 4, CoreGraphics::Opaque::Yes);
-    context->setFillColor({ 1, 0, 0, 1 });
+    context->setFillColor(colour);
     context->fill(CGRect::make(0, 0, 8, 4));
     return ImageIO::encodeJPEG(*context->makeImage(), 1.0).value();
+}
+
+Foundation::Data redJPEG()
+{
+    return filledJPEG({ 1, 0, 0, 1 });
 }
 
 class AVKitTest : public QuillTesting::QuillTest { };
@@ -82,6 +90,34 @@ TEST_F(AVKitTest, DisplayLayerKeepsTheLastFrameAndRecoversFromFailureByFlush)
     layer->flushAndRemoveImage();
     EXPECT_FALSE(layer->currentSampleBuffer());
     EXPECT_FALSE(layer->currentFrameImage());
+}
+
+// A window that keeps a picture of the layer hears of each new picture, and
+// of nothing else: a still picture comes as the same bytes again and again.
+TEST_F(AVKitTest, DisplayLayerMarksItselfForDisplayForEachNewPictureOnly)
+{
+    auto layer = AVSampleBufferDisplayLayer::create();
+    auto serial = layer->contentsSerial();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool drawsAgain;
+    };
+    const std::vector<Step> steps = {
+        { "first frame", [&] { layer->enqueueSampleBuffer(sampleOver(redJPEG())); }, true },
+        { "the same picture again", [&] { layer->enqueueSampleBuffer(sampleOver(redJPEG())); }, false },
+        { "another picture", [&] { layer->enqueueSampleBuffer(sampleOver(filledJPEG({ 0.1, 0.6, 0.9, 1 }))); }, true },
+        { "a frame it cannot use", [&] { layer->enqueueSampleBuffer(sampleOver({ 1, 2, 3, 4 })); }, false },
+        { "flushed: the picture stays", [&] { layer->flush(); }, false },
+        { "picture removed", [&] { layer->flushAndRemoveImage(); }, true },
+        { "removed again: nothing shown", [&] { layer->flushAndRemoveImage(); }, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(layer->contentsSerial() != serial, step.drawsAgain);
+        serial = layer->contentsSerial();
+    }
 }
 
 TEST_F(AVKitTest, VideoGravityPlacesThePicture)
