@@ -1,6 +1,7 @@
 #include "WebKitGTK/WebKitGTKEngine.h"
 
 #include "WebKitGTK/GRefPtr.h"
+#include "WebKitGTK/PageNavigationPolicy.h"
 #include "WebKitGTK/WebKitGTKValueConversion.h"
 
 #include "Foundation/Check.h"
@@ -124,6 +125,7 @@ public:
             static_cast<WebKitGTKPage*>(self)->loadFailed(uri, error);
             return TRUE; // no built-in error page: a failed load shows nothing, as on the platform
         }), this);
+        PageNavigationPolicy::connect(view, this);
         g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
             static_cast<WebKitGTKPage*>(self)->processTerminated(reason);
         }), this);
@@ -468,6 +470,7 @@ struct WebKitGTKEngine::Private {
             auto cache = (Foundation::Paths::cacheDirectory() / "WebKit").string();
             session = adoptGRef(webkit_network_session_new(data.c_str(), cache.c_str()));
         }
+        PageNavigationPolicy::refuseDownloads(session.get());
         return session.get();
     }
 };
