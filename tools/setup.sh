@@ -29,6 +29,8 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # the floating picture-in-picture window (Xlib for keep-above and placement)
   libx11-dev
+  # the window tests that act as a person: real input through the XTest extension
+  libxtst-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the onboarding videos are made at build time with gst-launch-1.0
   gstreamer1.0-tools
