@@ -14,6 +14,8 @@ constexpr const char* s_openDialogKey = "quillscope-page-script-dialog";
 // Room left between the dialog and the web view's edges, in pixels.
 constexpr int s_sideMargin = 12;
 constexpr int s_widestDialog = 340;
+// The popover's border and padding, both sides (the style below).
+constexpr int s_dialogFrame = 2 * (1 + 12);
 
 struct OpenDialog {
     WebKitScriptDialog* dialog { nullptr }; // our reference until answered
@@ -80,17 +82,39 @@ void answer(OpenDialog& open, bool accepted)
     }, g_object_ref(open.popover), g_object_unref);
 }
 
-GtkWidget* wrappedLabel(const std::string& text, const char* cssClass)
+// The dialog draws no shadow: without a compositor (plain X servers) a
+// popover's shadow is drawn as an opaque band around it, past the web view.
+void installStyle()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+        "popover.quillscope-page-dialog > contents {"
+        "  box-shadow: none; border: 1px solid alpha(black, 0.3); border-radius: 12px; padding: 12px; }", -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+// Wrapped to the dialog's width: asks for no more width than `width`, so the
+// dialog is never widened by its text; at most `lines` lines, ended by "…".
+GtkWidget* wrappedLabel(const std::string& text, int width, int lines, const char* cssClass)
 {
     GtkWidget* label = gtk_label_new(text.c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-    // Asks for no width of its own: it wraps to whatever the dialog is given.
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    gtk_label_set_lines(GTK_LABEL(label), lines);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-    gtk_label_set_selectable(GTK_LABEL(label), FALSE);
     if (cssClass)
         gtk_widget_add_css_class(label, cssClass);
+    PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
+    int charWidth = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)));
+    pango_font_metrics_unref(metrics);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), std::max(1, width / charWidth - 1));
     return label;
 }
 
@@ -143,20 +167,21 @@ bool PageScriptDialog::show(WebKitWebView* webView, WebKitScriptDialog* dialog)
     gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);
     gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
 
-    int dialogWidth = std::max(1, std::min(s_widestDialog, width - 2 * s_sideMargin));
+    installStyle();
+    // The content's width: the popover's frame comes around it.
+    int dialogWidth = std::max(1, std::min(s_widestDialog, width - 2 * s_sideMargin - s_dialogFrame));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
     gtk_widget_set_size_request(box, dialogWidth, -1);
-    gtk_widget_set_margin_top(box, 6);
-    gtk_widget_set_margin_bottom(box, 4);
 
-    gtk_box_append(GTK_BOX(box), wrappedLabel(askingSite(webView), "heading"));
-    GtkWidget* scroller = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
-    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), std::max(48, height / 2));
+    GtkWidget* titleLabel = wrappedLabel(askingSite(webView), dialogWidth, 2, "heading");
+    gtk_box_append(GTK_BOX(box), titleLabel);
+    // A long message is cut off where half the view's height is used.
     const char* message = webkit_script_dialog_get_message(dialog);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), wrappedLabel(message ? message : "", nullptr));
-    gtk_box_append(GTK_BOX(box), scroller);
+    PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(box), nullptr, nullptr);
+    int lineHeight = std::max(1, PANGO_PIXELS(pango_font_metrics_get_height(metrics)));
+    pango_font_metrics_unref(metrics);
+    GtkWidget* messageLabel = wrappedLabel(message ? message : "", dialogWidth, std::max(2, height / 2 / lineHeight), nullptr);
+    gtk_box_append(GTK_BOX(box), messageLabel);
 
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         open->entry = gtk_entry_new();
@@ -197,6 +222,20 @@ bool PageScriptDialog::show(WebKitWebView* webView, WebKitScriptDialog* dialog)
     }), nullptr);
 
     gtk_widget_set_parent(popover, view);
+    // The popover takes its content's natural width: the texts give up
+    // characters until it is no wider than asked.
+    int limit = dialogWidth;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int natural = 0;
+        gtk_widget_measure(box, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
+        if (natural <= limit)
+            break;
+        for (GtkWidget* label : { titleLabel, messageLabel }) {
+            int chars = gtk_label_get_max_width_chars(GTK_LABEL(label));
+            gtk_label_set_max_width_chars(GTK_LABEL(label), std::max(1, chars - (natural - limit) / 6 - 1));
+        }
+    }
+
     GdkRectangle near { width / 2, std::min(height / 5, 80), 1, 1 };
     gtk_popover_set_pointing_to(GTK_POPOVER(popover), &near);
     g_object_set_data(G_OBJECT(view), s_openDialogKey, popover);

@@ -4,7 +4,7 @@
 // and buttons run past both edges of a narrow web view.
 //
 // The dialog is a popover over the middle of the web view, as wide as the view
-// allows (never wider), its text wrapped and scrolled when long, titled with
+// allows (never wider), its text wrapped (a very long one cut off), titled with
 // the host of the page that asks. It keeps the keyboard while it is open:
 // Enter answers OK, Escape (or a click outside it) cancels. The page gets
 // what it would from any browser: confirm true only for OK, prompt the typed

@@ -2,6 +2,8 @@
 // (long text wrapped), answered with the values a browser gives.
 #include "WebKitGTKTestSupport.h"
 
+#include "PrivateXServer.h"
+
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -62,6 +64,17 @@ struct DialogCase {
 
 class PageScriptDialog : public WebKitGTKTest, public ::testing::WithParamInterface<DialogCase> {
 protected:
+    // The dialog takes the pointer and the keyboard while it is open, as a
+    // popover does: on a display of its own, so that no other test's window
+    // holds them (GTK keeps the display of its first test for the process).
+    void SetUp() override
+    {
+        static std::optional<QuillTesting::PrivateXServer> display;
+        if (!gtk_is_initialized() && !display)
+            display.emplace();
+        WebKitGTKTest::SetUp();
+    }
+
     void TearDown() override
     {
         if (m_window)
