@@ -257,7 +257,12 @@ private:
 // and what the screen shows through XGetImage on the root window.
 class XSession {
 public:
-    XSession() : m_display(XOpenDisplay(nullptr)) { }
+    XSession() : m_display(XOpenDisplay(nullptr))
+    {
+        // A window can go between listing the windows and asking about one
+        // (a dialog that closes): Xlib's default handler would end the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XSession()
     {
         if (m_display)
