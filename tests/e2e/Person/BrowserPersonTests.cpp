@@ -240,20 +240,13 @@ TEST_F(BrowserPersonTest, TheTitleNamesTheSiteAPageTakesItselfTo)
     x->click(Places::windowWidth / 2, 400);
     ASSERT_TRUE(pageShows("#dddddd"));
     auto afterMove = waitForPicture(70, 4, 250, 36, [&](auto& picture) { return picture.changedShare(first) > 0.01; }, 30);
-
-    // The same title as when the sign-in page is opened by its address.
-    x->click(Places::browserClose.x, Places::browserClose.y);
-    ASSERT_TRUE(waitUntil([&] { return homeScreenShown(); }));
-    // The link field still holds the first address: emptied first.
-    x->click(Places::homeLinkField.x, Places::homeLinkField.y);
-    x->key("End");
-    for (std::size_t i = 0; i < std::string("http://video.example.com/start.html").size() + 5; ++i)
-        x->key("BackSpace");
-    openFromHome("http://signin.other-site.net/login.html?again");
-    ASSERT_TRUE(pageShows("#dddddd")) << server.requestCount("/login.html") << " requests";
-    auto direct = waitForPicture(70, 4, 250, 36, [&](auto& picture) { return picture.changedShare(afterMove) < 0.002; }, 30);
     EXPECT_GT(afterMove.changedShare(first), 0.01) << "the title still names the site the page left";
-    EXPECT_LT(direct.changedShare(afterMove), 0.002) << "the title is not the sign-in site's";
+
+    // Back on the first site, the title names it again.
+    x->click(Places::browserPrevious.x, Places::browserPrevious.y);
+    ASSERT_TRUE(pageShows("#3366aa"));
+    auto back = waitForPicture(70, 4, 250, 36, [&](auto& picture) { return picture.changedShare(first) < 0.002; }, 30);
+    EXPECT_LT(back.changedShare(first), 0.002) << "the title does not name the first site again";
 }
 
 } // namespace
