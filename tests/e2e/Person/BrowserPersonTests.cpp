@@ -130,6 +130,23 @@ protected:
         return picture.boundsWhere([](Color c) { return c.blue > 180 && c.red < 110 && c.green > 90 && c.green < 170; });
     }
 
+    // Opens a page whose click runs `onClick`, at `width`, clicks it and
+    // checks its dialog's edges; the dialog's box.
+    std::optional<ScreenPicture::Box> showDialogPage(const std::string& onClick, int width)
+    {
+        serveClickablePage("/dialog.html", pageColor, onClick);
+        openPage("http://dialogs.example.com/dialog.html", pageColor);
+        if (width != Places::windowWidth) {
+            resizeWindow(width);
+            if (!pageShows(pageColor, width))
+                return std::nullopt;
+        }
+        auto dialog = openDialog(width);
+        if (dialog)
+            checkInside(*dialog, width, "the dialog");
+        return dialog;
+    }
+
     void checkInside(const ScreenPicture::Box& box, int width, const char* what)
     {
         if (box.left <= 0 || box.right >= width - 1) {
@@ -150,18 +167,10 @@ const std::string longMessage = "This page asks something long enough to need se
 TEST_P(PageDialogPersonTest, AConfirmFitsTheWindowAndAnswersOKAndCancel)
 {
     int width = GetParam();
-    serveClickablePage("/confirm.html", pageColor,
-        "document.body.style.background = confirm('" + longMessage + "') ? '#44aa55' : '#aa3333'");
-    openPage("http://dialogs.example.com/confirm.html", pageColor);
-    if (width != Places::windowWidth) {
-        resizeWindow(width);
-        ASSERT_TRUE(pageShows(pageColor, width));
-    }
+    auto dialog = showDialogPage("document.body.style.background = confirm('" + longMessage + "') ? '#44aa55' : '#aa3333'", width);
+    ASSERT_TRUE(dialog) << "no dialog showed";
 
     // OK.
-    auto dialog = openDialog(width);
-    ASSERT_TRUE(dialog) << "no dialog showed";
-    checkInside(*dialog, width, "the dialog");
     auto ok = okButton(*dialog);
     ASSERT_TRUE(ok) << "no OK button in the dialog";
     checkInside(*ok, width, "OK");
@@ -183,17 +192,9 @@ TEST_P(PageDialogPersonTest, AConfirmFitsTheWindowAndAnswersOKAndCancel)
 TEST_P(PageDialogPersonTest, APromptFitsTheWindowAndAnswersWhatWasTyped)
 {
     int width = GetParam();
-    serveClickablePage("/prompt.html", pageColor,
-        "var r = prompt('" + longMessage + "', ''); document.body.style.background = r === 'hello' ? '#44aa55' : r === null ? '#aa3333' : '#aaaa33'");
-    openPage("http://dialogs.example.com/prompt.html", pageColor);
-    if (width != Places::windowWidth) {
-        resizeWindow(width);
-        ASSERT_TRUE(pageShows(pageColor, width));
-    }
-
-    auto dialog = openDialog(width);
+    auto dialog = showDialogPage(
+        "var r = prompt('" + longMessage + "', ''); document.body.style.background = r === 'hello' ? '#44aa55' : r === null ? '#aa3333' : '#aaaa33'", width);
     ASSERT_TRUE(dialog) << "no dialog showed";
-    checkInside(*dialog, width, "the dialog");
     x->type("hello");
     x->key("Return");
     EXPECT_TRUE(pageShows("#44aa55", width)) << "the typed text did not reach the page";
