@@ -176,7 +176,8 @@ void BrowserViewController::loadPage(const std::string& address)
     if (auto encoded = Foundation::addingPercentEncoding(address, Foundation::CharacterSet::urlQueryAllowed())) {
         toLoad = *encoded;
         if (favModel && !favModel->isInvalidated()) {
-            setTitle(favModel->title.get());
+            m_favoriteTitle = favModel->title.get();
+            setTitle(m_favoriteTitle);
         } else if (auto url = Foundation::URL::withString(toLoad)) {
             setTitle(url->host());
         }
@@ -200,7 +201,24 @@ void BrowserViewController::loadPage(const std::string& address)
             if (!self || !change.newValue || !*change.newValue)
                 return;
             self->updateBookmarkIcon((*change.newValue)->absoluteString());
+            self->setTitle(self->titleForPage(**change.newValue));
         });
+}
+
+std::optional<std::string> BrowserViewController::titleForPage(const Foundation::URL& page)
+{
+    // The bar names the site whose page is shown, so that a page that takes
+    // itself to another site (a look-alike sign-in page) is named by that
+    // site. A favourite keeps its own name while its site is shown.
+    const auto& host = page.host();
+    if (favModel && host) {
+        if (!favModel->isInvalidated())
+            m_favoriteTitle = favModel->title.get();
+        auto favoriteURL = Foundation::URL::withString(resolveURLString());
+        if (favoriteURL && favoriteURL->host() && Foundation::lowercased(*favoriteURL->host()) == Foundation::lowercased(*host))
+            return m_favoriteTitle;
+    }
+    return host;
 }
 
 void BrowserViewController::didReceiveScriptMessage(const std::shared_ptr<WebKit::WKUserContentController>&,

@@ -8,7 +8,8 @@
 // (in the app's own script world, out of the page's reach),
 // shows whether the page is a favourite and puts a close button into the
 // navigation bar. From then on the web view navigates by itself; the screen
-// follows its address to keep the bookmark button right.
+// follows its address to keep the bookmark button right and to name the site
+// shown in the navigation bar (a favourite's own title while its site shows).
 //
 // The buttons: picture-in-picture (asks the page for its videos and moves
 // the first one into the floating window), bookmark (add with a name, or
@@ -91,8 +92,12 @@ protected:
 private:
     std::shared_ptr<WebKit::WKWebView> requireWebView() const;
 
-    // favModel's address as last read, for after the favourite is deleted.
+    // The navigation bar's title for the page shown at this address.
+    std::optional<std::string> titleForPage(const Foundation::URL& page);
+
+    // favModel's address and title as last read, for after the favourite is deleted.
     std::string m_favoriteAddress;
+    std::string m_favoriteTitle;
 };
 
 } // namespace Quillscope

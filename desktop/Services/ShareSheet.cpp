@@ -132,6 +132,15 @@ void install(GtkWindow* appWindow)
             cancel(*static_cast<Sheet*>(data));
             return TRUE;
         }), sheet);
+        // Escape closes it, as it closes any dialog of the desktop.
+        GtkEventController* keys = gtk_event_controller_key_new();
+        g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
+            if (keyval != GDK_KEY_Escape)
+                return FALSE;
+            cancel(*static_cast<Sheet*>(data));
+            return TRUE;
+        }), sheet);
+        gtk_widget_add_controller(GTK_WIDGET(dialog), keys);
         g_object_set_data_full(G_OBJECT(dialog), "quillscope-sheet", sheet, [](gpointer data) { delete static_cast<Sheet*>(data); });
         s_dialog = dialog;
         gtk_window_present(dialog);

@@ -6,7 +6,8 @@
 // when the port can send mail). The sheet then finishes with that activity
 // ("com.apple.UIKit.activity.CopyToPasteboard" at once,
 // "com.apple.UIKit.activity.Mail" when the composer answers, completed if
-// the mail was sent), or as cancelled when the dialog is closed. Items are
+// the mail was sent), or as cancelled when the dialog is closed (Cancel,
+// Escape, the window's close). Items are
 // texts (an address is its absolute string); other values are left out.
 // Main thread only.
 #pragma once

@@ -1,6 +1,8 @@
 #include "WebKitGTK/WebKitGTKEngine.h"
 
 #include "WebKitGTK/GRefPtr.h"
+#include "WebKitGTK/PageNavigationPolicy.h"
+#include "WebKitGTK/PageScriptDialog.h"
 #include "WebKitGTK/WebKitGTKValueConversion.h"
 
 #include "Foundation/Check.h"
@@ -279,6 +281,10 @@ public:
             static_cast<WebKitGTKPage*>(self)->loadFailed(uri, error);
             return TRUE; // no built-in error page: a failed load shows nothing, as on the platform
         }), this);
+        PageNavigationPolicy::connect(view, this);
+        g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) -> gboolean {
+            return PageScriptDialog::show(view, dialog);
+        }), this);
         g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
             static_cast<WebKitGTKPage*>(self)->processTerminated(reason);
         }), this);
@@ -301,6 +307,7 @@ public:
             g_signal_handler_disconnect(m_contentManager.get(), handler.signal);
             webkit_user_content_manager_unregister_script_message_handler(m_contentManager.get(), name.c_str(), worldName(handler.world));
         }
+        PageScriptDialog::cancelFor(webView());
         webkit_web_view_stop_loading(webView());
         if (GtkWidget* parent = gtk_widget_get_parent(m_view.get()); parent && GTK_IS_WINDOW(parent))
             gtk_window_set_child(GTK_WINDOW(parent), nullptr);
@@ -673,6 +680,7 @@ struct WebKitGTKEngine::Private {
             auto cache = (Foundation::Paths::cacheDirectory() / "WebKit").string();
             session = adoptGRef(webkit_network_session_new(data.c_str(), cache.c_str()));
         }
+        PageNavigationPolicy::refuseDownloads(session.get());
         return session.get();
     }
 };

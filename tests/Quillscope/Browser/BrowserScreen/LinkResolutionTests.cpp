@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Resolution,
         ResolutionCase { "QueryWithoutPath", "example.com?q=1", search + "example.com?q=1", "example.com?q=1", "www.google.com" },
         ResolutionCase { "SingleLabelWithPort", "devbox:8080", search + "devbox:8080", "devbox:8080", "www.google.com" },
         ResolutionCase { "DottedNumbers", "192.168.1.10", search + "192.168.1.10", "192.168.1.10", "www.google.com" },
+        ResolutionCase { "DottedNumbersWithScheme", "http://127.0.0.1:8080/a", search + "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/a", "www.google.com" },
+        ResolutionCase { "LocalhostWithScheme", "http://localhost:3000", search + "http://localhost:3000", "http://localhost:3000", "www.google.com" },
         ResolutionCase { "SixLetterLastLabel", "example.museum", "http://example.museum", "example.museum", "example.museum" },
         ResolutionCase { "SevenLetterLastLabel", "example.website", search + "example.website", "example.website", "www.google.com" },
         ResolutionCase { "Ftp", "ftp://files.example.com", search + "ftp://files.example.com", "ftp://files.example.com", "www.google.com" },
@@ -71,9 +73,79 @@ INSTANTIATE_TEST_SUITE_P(Table, Resolution,
         ResolutionCase { "Quotes", "say \"hi\" 'there'", search + "say+%22hi%22+'there'", "say+\"hi\"+'there'", "www.google.com" },
         ResolutionCase { "ControlCharacters", "a\x01\tb\n", search + "a%01%09b%0A", "a\x01\tb\n", "www.google.com" },
         ResolutionCase { "ScriptText", "javascript:alert(1)", search + "javascript:alert(1)", "javascript:alert(1)", "www.google.com" },
-        // Text that is not UTF-8 cannot be percent-encoded: the fallback page, title unchanged.
-        ResolutionCase { "InvalidUTF8", "caf\xE9 au lait", "https://www.google.com", "caf\xE9+au+lait", std::nullopt }),
+        // Text that is not UTF-8 cannot be percent-encoded: the fallback page,
+        // named by its host once it shows.
+        ResolutionCase { "InvalidUTF8", "caf\xE9 au lait", "https://www.google.com", "caf\xE9+au+lait", "www.google.com" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the page goes after it has loaded, and what the navigation bar then names.
+struct TitleStep {
+    enum class Kind { navigate, back, forward } kind;
+    std::string url;
+    std::optional<std::string> title;
+};
+
+class TitleTest : public BrowserScreenTest {
+protected:
+    void walk(BrowserViewController& screen, const std::vector<TitleStep>& steps)
+    {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.url);
+            switch (step.kind) {
+            case TitleStep::Kind::navigate:
+                page().navigate(step.url);
+                break;
+            case TitleStep::Kind::back:
+                screen.previousPressed(nullptr);
+                break;
+            case TitleStep::Kind::forward:
+                screen.nextPressed(nullptr);
+                break;
+            }
+            advance(0);
+            ASSERT_EQ(page().currentURL(), step.url);
+            EXPECT_EQ(screen.title(), step.title);
+        }
+    }
+};
+
+TEST_F(TitleTest, TheTitleNamesTheSiteOfThePageShownAfterEveryNavigation)
+{
+    using Kind = TitleStep::Kind;
+    auto screen = open("video.test");
+    ASSERT_EQ(screen->title(), "video.test");
+    walk(*screen, {
+        { Kind::navigate, "http://video.test/watch?v=1", "video.test" },
+        { Kind::navigate, "https://accounts.other-site.example/signin", "accounts.other-site.example" },
+        { Kind::navigate, "https://www.google.com/search?q=cats", "www.google.com" },
+        { Kind::back, "https://accounts.other-site.example/signin", "accounts.other-site.example" },
+        { Kind::back, "http://video.test/watch?v=1", "video.test" },
+        { Kind::forward, "https://accounts.other-site.example/signin", "accounts.other-site.example" },
+    });
+}
+
+TEST_F(TitleTest, AWebSearchIsNamedByTheSearchEngineUntilAResultIsOpened)
+{
+    using Kind = TitleStep::Kind;
+    auto screen = open("cats and dogs");
+    ASSERT_EQ(screen->title(), "www.google.com");
+    walk(*screen, {
+        { Kind::navigate, "https://www.google.com/search?q=cats+and+dogs&start=10", "www.google.com" },
+        { Kind::navigate, "https://pets.example.org/cats", "pets.example.org" },
+    });
+}
+
+TEST_F(TitleTest, AFavouriteKeepsItsNameOnItsOwnSiteOnly)
+{
+    using Kind = TitleStep::Kind;
+    auto screen = open(std::nullopt, storeFavorite("My videos", "https://Video.Example.com/home"));
+    ASSERT_EQ(screen->title(), "My videos");
+    walk(*screen, {
+        { Kind::navigate, "https://video.example.com/watch?v=2", "My videos" },
+        { Kind::navigate, "https://login.elsewhere.example/", "login.elsewhere.example" },
+        { Kind::back, "https://video.example.com/watch?v=2", "My videos" },
+    });
+}
 
 TEST_F(BrowserScreenTest, AMegabyteOfTextBecomesASearchWithoutStallingTheScreen)
 {
