@@ -76,9 +76,19 @@ function(quill_test name)
     set_property(GLOBAL APPEND PROPERTY QUILL_TEST_LABELS ${label})
     set_property(GLOBAL APPEND PROPERTY QUILL_LABEL_TESTS_${label} ${name})
   endforeach()
+  # Longer tests start first (CTest runs in descending COST until it has timings of its
+  # own): a soak test that a fresh clone starts last, under the sanitizers minutes long,
+  # would leave the other test jobs' cores idle while it ends.
+  if("stress" IN_LIST labels)
+    set(cost 1000)
+  elseif("integration" IN_LIST labels OR "e2e" IN_LIST labels)
+    set(cost 100)
+  else()
+    set(cost 1)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${cost})
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels and the
   # environment (lists) are set by a CTest include file that runs after
   # discovery, over the ${name}_TESTS list that discovery defines.
