@@ -51,7 +51,8 @@ endfunction()
 # twenty times over: the time limit only catches a case that hangs).
 # A binary labelled tsan is also built and run under ThreadSanitizer (the
 # tsan preset's target tsan-tests builds exactly those): keep such binaries
-# to the threaded tests.
+# to the threaded tests. Likewise the asan preset builds unit-tests and
+# stress-tests, the labels it runs.
 function(quill_test name)
   cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -68,12 +69,26 @@ function(quill_test name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
-  if("tsan" IN_LIST labels)
-    set_property(GLOBAL APPEND PROPERTY QUILL_TSAN_TESTS ${name})
+  # Each label has a target <label>-tests that builds the binaries carrying it
+  # (quill_label_targets), so that a configuration that runs only some labels
+  # builds only their binaries.
+  foreach(label IN LISTS labels)
+    set_property(GLOBAL APPEND PROPERTY QUILL_TEST_LABELS ${label})
+    set_property(GLOBAL APPEND PROPERTY QUILL_LABEL_TESTS_${label} ${name})
+  endforeach()
+  # Longer tests start first (CTest runs in descending COST until it has timings of its
+  # own): a soak test that a fresh clone starts last, under the sanitizers minutes long,
+  # would leave the other test jobs' cores idle while it ends.
+  if("stress" IN_LIST labels)
+    set(cost 1000)
+  elseif("integration" IN_LIST labels OR "e2e" IN_LIST labels)
+    set(cost 100)
+  else()
+    set(cost 1)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${cost})
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels and the
   # environment (lists) are set by a CTest include file that runs after
   # discovery, over the ${name}_TESTS list that discovery defines.
@@ -84,4 +99,22 @@ function(quill_test name)
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+endfunction()
+
+# quill_label_targets(): after every quill_test, one target per test label,
+# <label>-tests (unit-tests, integration-tests, e2e-tests, stress-tests,
+# tsan-tests, ...), that builds the test binaries with that label and what
+# they link, nothing else. A label no binary carries (yet) still gets its
+# target, empty, so that the presets that name one keep working.
+function(quill_label_targets)
+  get_property(labels GLOBAL PROPERTY QUILL_TEST_LABELS)
+  list(APPEND labels unit integration e2e stress tsan)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label IN LISTS labels)
+    get_property(binaries GLOBAL PROPERTY QUILL_LABEL_TESTS_${label})
+    add_custom_target(${label}-tests)
+    if(binaries)
+      add_dependencies(${label}-tests ${binaries})
+    endif()
+  endforeach()
 endfunction()

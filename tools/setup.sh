@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git ccache
+  # LLVM's linker: the build uses it where installed, it links a test binary in half the time
+  lld
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the layout solver's benchmark measures Debian's Cassowary solver beside ours
