@@ -8,6 +8,7 @@
 
 using QuillTesting::AppProcess;
 using QuillTesting::DesktopWindowTest;
+using QuillTesting::PrivateSessionBus;
 using QuillTesting::shell;
 
 namespace {
@@ -18,40 +19,6 @@ std::string trimmed(std::string text)
         text.pop_back();
     return text;
 }
-
-// A session bus of the test's own (what dbus-run-session gives a desktop
-// session), for this process and the apps it launches.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        std::istringstream lines(shell("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null"));
-        std::string pid;
-        std::getline(lines, m_address);
-        std::getline(lines, pid);
-        if (m_address.empty() || pid.empty())
-            return;
-        m_pid = std::stoi(pid);
-        if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            m_previous = old;
-        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
-    }
-    ~PrivateSessionBus()
-    {
-        if (m_pid > 0)
-            kill(m_pid, SIGTERM);
-        if (m_previous)
-            setenv("DBUS_SESSION_BUS_ADDRESS", m_previous->c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    bool isRunning() const { return m_pid > 0; }
-
-private:
-    std::string m_address;
-    pid_t m_pid { -1 };
-    std::optional<std::string> m_previous;
-};
 
 // The top-level windows of the display, top first, as xwininfo lists them
 // (no window manager: they are the root's children).
