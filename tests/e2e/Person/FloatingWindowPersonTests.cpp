@@ -95,11 +95,13 @@ protected:
         x->click(watchTile.x, watchTile.y);
         ASSERT_TRUE(waitUntil([&] { return showsTheClock(read(preview)); })) << "the preview never showed the clock";
         // The screen has come to rest (a screen sliding in takes no taps):
-        // the button's blue starts at its place, 20 points from the left.
+        // the button's blue starts at its place, 20 points from the left, and
+        // the tab bar is gone (the screen hides it once its push has ended).
         auto blue = [](Color c) { return c.blue > 200 && c.red < 120; };
         ASSERT_TRUE(waitUntil([&] {
             auto edge = x->read(14, startStopPip.y, 12, 1);
-            return !blue(edge.at(19, startStopPip.y)) && blue(edge.at(20, startStopPip.y)) && blue(edge.at(25, startStopPip.y));
+            return !blue(edge.at(19, startStopPip.y)) && blue(edge.at(20, startStopPip.y)) && blue(edge.at(25, startStopPip.y))
+                && !tabSelected(Places::pipToolsTab);
         })) << "the PiP screen never came to rest";
     }
 
@@ -166,8 +168,11 @@ TEST_F(FloatingWindowPersonTest, TheClocksFloatingWindowMovesAndResizesUnderTheP
     launchToTheHomeScreen();
     ASSERT_NO_FATAL_FAILURE(openPipWatch());
     x->click(startStopPip.x, startStopPip.y);
-    auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height == 96; });
-    ASSERT_TRUE(window) << "no floating window with the clock's 10:3";
+    // The window opens at 16:9 and takes the clock's 10:3 when its first
+    // frame comes, then moves to keep its bottom-right corner in place: the
+    // drag starts once it is there, where a person sees it settle.
+    auto window = waitForFloating([](auto& w) { return w.width == 320 && w.height == 96 && w.x + w.width == 1280 - 24 && w.y + w.height == 1024 - 24; });
+    ASSERT_TRUE(window) << "no floating window with the clock's 10:3 at the screen's bottom-right corner";
     ASSERT_TRUE(waitUntil([&] { return readFloating().litShare() > 0.5; })) << "the clock never showed in the floating window";
 
     // Dragging the picture moves the window with the pointer.

@@ -506,10 +506,16 @@ protected:
     bool homeScreenShown()
     {
         auto title = x->read(20, 127, 120, 28);
-        auto tab = x->read(Places::homeTab.x - 20, 798, 40, 32);
         auto dark = [](Color c) { return std::max({ c.red, c.green, c.blue }) < 80; };
-        auto blue = [](Color c) { return c.blue > 200 && c.red < 80 && c.green < 160; };
-        return !title.empty() && title.shareWhere(dark) > 0.05 && tab.shareWhere(blue) > 0.05;
+        return !title.empty() && title.shareWhere(dark) > 0.05 && tabSelected(Places::homeTab);
+    }
+
+    // The tab bar is shown with this tab selected (its icon blue). A screen
+    // pushed over the tab bar hides it once the push has come to rest.
+    bool tabSelected(Place tab)
+    {
+        auto icon = x->read(tab.x - 20, 798, 40, 32);
+        return !icon.empty() && icon.shareWhere([](Color c) { return c.blue > 200 && c.red < 80 && c.green < 160; }) > 0.05;
     }
 
     // Everything the app wrote to standard output and error so far.

@@ -25,13 +25,8 @@ protected:
         auto tile = x->read(timerTile.x - 40, timerTile.y - 60, 80, 80);
         return !tile.empty() && tile.shareWhere(orange) > 0.3 && tabBarShown();
     }
-    // The tab bar, with the PiP Tools tab selected (its blue icon).
-    bool tabBarShown()
-    {
-        auto tab = x->read(Places::pipToolsTab.x - 20, 798, 40, 32);
-        auto selected = [](Color c) { return c.blue > 200 && c.red < 80 && c.green < 160; };
-        return tab.shareWhere(selected) > 0.05;
-    }
+    // The tab bar, with the PiP Tools tab selected.
+    bool tabBarShown() { return tabSelected(Places::pipToolsTab); }
 
     std::optional<XSession::TopLevel> floatingWindow() { return windowTitled("Picture in Picture"); }
 
