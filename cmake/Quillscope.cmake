@@ -1,5 +1,18 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# quill_unity_sources(<sources...>)
+# X11's headers define macros with everyday names (None, Bool, Status, Success, ...)
+# that break any source after them in a unity batch: a source that includes them
+# compiles on its own.
+function(quill_unity_sources)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} x11_includes REGEX "#include <(X11/|gdk/x11/)")
+    if(x11_includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # quill_library(NAME <target> [SOURCES_DIR <dir>] DEPS <targets...> [EXCLUDE <sources...>])
 # One static library per framework or app folder, built from every .cpp in the
 # folder (recursively) but those EXCLUDE names. Headers are reached from the folder's parent, e.g.
@@ -11,6 +24,7 @@ function(quill_library name)
     list(REMOVE_ITEM sources ${ARG_EXCLUDE})
   endif()
   if(sources)
+    quill_unity_sources(${sources})
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
   else()
@@ -63,6 +77,7 @@ function(quill_test name)
     endif()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  quill_unity_sources(${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} QuillTestSupport GTest::gmock)
   set(labels unit)

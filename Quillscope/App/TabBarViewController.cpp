@@ -21,7 +21,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<TabBarViewController, UIKit::UITabBarController> registration("TabBarViewController",
+const UIKit::ClassRegistration<TabBarViewController, UIKit::UITabBarController> tabBarViewControllerRegistration("TabBarViewController",
     [](UIKit::ClassBuilder<TabBarViewController>&) { });
 
 std::shared_ptr<UIKit::UIImage> requiredImage(const std::string& name)
@@ -52,7 +52,7 @@ TabBarViewController::~TabBarViewController() = default;
 
 void registerTabBarViewControllerClass()
 {
-    (void)registration;
+    (void)tabBarViewControllerRegistration;
 }
 
 void TabBarViewController::viewDidLoad()

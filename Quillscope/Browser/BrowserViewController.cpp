@@ -37,7 +37,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<BrowserViewController, UIKit::UIViewController> registration("BrowserViewController",
+const UIKit::ClassRegistration<BrowserViewController, UIKit::UIViewController> browserViewControllerRegistration("BrowserViewController",
     [](UIKit::ClassBuilder<BrowserViewController>& c) {
         c.outlet("containerWebView", &BrowserViewController::containerWebView)
             .outlet("webView", &BrowserViewController::webView)

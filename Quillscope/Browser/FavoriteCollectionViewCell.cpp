@@ -8,7 +8,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<FavoriteCollectionViewCell, UIKit::UICollectionViewCell> registration("FavoriteCollectionViewCell",
+const UIKit::ClassRegistration<FavoriteCollectionViewCell, UIKit::UICollectionViewCell> favoriteCollectionViewCellRegistration("FavoriteCollectionViewCell",
     [](UIKit::ClassBuilder<FavoriteCollectionViewCell>& c) {
         c.outlet("ivLogo", &FavoriteCollectionViewCell::ivLogo)
             .outlet("lTitle", &FavoriteCollectionViewCell::lTitle)

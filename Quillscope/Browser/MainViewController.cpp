@@ -30,7 +30,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<MainViewController, UIKit::UIViewController> registration("MainViewController",
+const UIKit::ClassRegistration<MainViewController, UIKit::UIViewController> mainViewControllerRegistration("MainViewController",
     [](UIKit::ClassBuilder<MainViewController>& c) {
         c.outlet("collection", &MainViewController::collection)
             .outlet("tfSearch", &MainViewController::tfSearch)

@@ -14,7 +14,7 @@
 namespace Quillscope {
 
 namespace {
-const UIKit::ClassRegistration<OnboardingViewController, UIKit::UIViewController> registration("OnboardingViewController", [](auto&) { });
+const UIKit::ClassRegistration<OnboardingViewController, UIKit::UIViewController> onboardingViewControllerRegistration("OnboardingViewController", [](auto&) { });
 }
 
 std::shared_ptr<OnboardingViewController> OnboardingViewController::create()

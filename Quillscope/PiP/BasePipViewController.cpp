@@ -13,7 +13,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<BasePipViewController, UIKit::UIViewController> registration("BasePipViewController",
+const UIKit::ClassRegistration<BasePipViewController, UIKit::UIViewController> basePipViewControllerRegistration("BasePipViewController",
     [](UIKit::ClassBuilder<BasePipViewController>& c) {
         c.action("toggle", &BasePipViewController::toggle).action("backPressed", &BasePipViewController::backPressed);
     });

@@ -10,7 +10,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<PiPViewController, BasePipViewController> registration("PiPViewController",
+const UIKit::ClassRegistration<PiPViewController, BasePipViewController> pipViewControllerRegistration("PiPViewController",
     [](UIKit::ClassBuilder<PiPViewController>& c) { c.outlet("pipB", &PiPViewController::pipB).outlet("container", &PiPViewController::container); });
 
 } // namespace

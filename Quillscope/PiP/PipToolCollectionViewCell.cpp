@@ -7,7 +7,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<PipToolCollectionViewCell, UIKit::UICollectionViewCell> registration("PipToolCollectionViewCell",
+const UIKit::ClassRegistration<PipToolCollectionViewCell, UIKit::UICollectionViewCell> pipToolCollectionViewCellRegistration("PipToolCollectionViewCell",
     [](UIKit::ClassBuilder<PipToolCollectionViewCell>& c) {
         c.outlet("ivLogo", &PipToolCollectionViewCell::ivLogo).outlet("lTitle", &PipToolCollectionViewCell::lTitle);
     });

@@ -14,7 +14,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<PipToolsViewController, UIKit::UIViewController> registration("PipToolsViewController",
+const UIKit::ClassRegistration<PipToolsViewController, UIKit::UIViewController> pipToolsViewControllerRegistration("PipToolsViewController",
     [](UIKit::ClassBuilder<PipToolsViewController>& c) { c.outlet("collection", &PipToolsViewController::collection); });
 
 std::shared_ptr<UIKit::UIImage> requiredImage(const std::string& name)

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* LogPrefix = "$%# CORE DATA: ";
 
-void logLine(const std::string& text)
+void logCoreDataLine(const std::string& text)
 {
     Foundation::print(LogPrefix + text);
 }
@@ -54,7 +54,7 @@ void DataBaseManagerCacheAPI::save(const std::optional<Foundation::Data>& data, 
     m_privateMOC->performAndWait([&] {
         auto found = m_privateMOC->fetch(lookupRequest(key));
         if (!found) {
-            logLine(found.error().localizedDescription());
+            logCoreDataLine(found.error().localizedDescription());
             return;
         }
         if (!found.value().empty()) {
@@ -71,7 +71,7 @@ void DataBaseManagerCacheAPI::save(const std::optional<Foundation::Data>& data, 
         record->setKey(key);
         record->setData(data);
         m_privateMOC->insertObject(record);
-        logLine("Insert [" + redactedKey(key) + "] succeeded");
+        logCoreDataLine("Insert [" + redactedKey(key) + "] succeeded");
         sync();
     });
 }
@@ -81,7 +81,7 @@ void DataBaseManagerCacheAPI::fetch(const std::string& key, const std::function<
     m_privateMOC->performAndWait([&] {
         auto found = m_privateMOC->fetch(lookupRequest(key));
         if (!found) {
-            logLine(found.error().localizedDescription());
+            logCoreDataLine(found.error().localizedDescription());
             completion(std::nullopt);
             return;
         }
@@ -91,7 +91,7 @@ void DataBaseManagerCacheAPI::fetch(const std::string& key, const std::function<
         }
         auto record = std::dynamic_pointer_cast<CacheAPI>(found.value().front());
         QS_CHECK(record, "A CacheAPI fetch returned a record of another class");
-        logLine("Fetch [" + redactedKey(key) + "] succeeded");
+        logCoreDataLine("Fetch [" + redactedKey(key) + "] succeeded");
         completion(record->data());
     });
 }
@@ -101,21 +101,21 @@ void DataBaseManagerCacheAPI::deleteAll()
     m_privateMOC->performAndWait([&] {
         auto found = m_privateMOC->fetch(CacheAPI::fetchRequest());
         if (!found) {
-            logLine(found.error().localizedDescription());
+            logCoreDataLine(found.error().localizedDescription());
             return;
         }
         std::vector<std::shared_ptr<CacheAPI>> records;
         for (auto& object : found.value()) {
             auto record = std::dynamic_pointer_cast<CacheAPI>(object);
             if (!record) {
-                logLine("Didn't get any models to perform deletion.");
+                logCoreDataLine("Didn't get any models to perform deletion.");
                 return;
             }
             records.push_back(std::move(record));
         }
         for (auto& record : records) {
             m_privateMOC->deleteObject(record);
-            logLine("Delete [" + redactedKey(record->key().value_or("")) + "] succeeded");
+            logCoreDataLine("Delete [" + redactedKey(record->key().value_or("")) + "] succeeded");
         }
         sync();
     });

@@ -17,7 +17,7 @@ namespace {
 
 // Every line goes out without the secrets an address may carry (its user
 // info, tokens and keys in its query): errors print the full address.
-void logLine(std::string_view line)
+void logRedacted(std::string_view line)
 {
     log(redactedText(line), "");
 }
@@ -25,13 +25,13 @@ void logLine(std::string_view line)
 // As the console shows an optional error: "Optional(<description>)" or "nil".
 void logFailedDownload(const std::optional<Error>& error)
 {
-    logLine("error in download, " + (error ? "Optional(" + error->description() + ")" : std::string("nil")) + ", " +
+    logRedacted("error in download, " + (error ? "Optional(" + error->description() + ")" : std::string("nil")) + ", " +
             (error ? error->localizedDescription() : std::string()));
 }
 
 void logFailedSave(const std::string& reason)
 {
-    logLine("Failed to save downloaded data: " + reason);
+    logRedacted("Failed to save downloaded data: " + reason);
 }
 
 // An answer outside 2xx is not the file, whatever its body says.
@@ -147,7 +147,7 @@ void DownloadManager::download(const URL& url, const URL& directory, ForceDownlo
 {
     auto destination = destinationURL(directory, url);
     if (!destination) {
-        logLine("Download refused, the address names no file: " + url.absoluteString());
+        logRedacted("Download refused, the address names no file: " + url.absoluteString());
         DispatchQueue::main().async([completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }

@@ -15,7 +15,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<SettingsViewController, UIKit::UIViewController> registration("SettingsViewController",
+const UIKit::ClassRegistration<SettingsViewController, UIKit::UIViewController> settingsViewControllerRegistration("SettingsViewController",
     [](UIKit::ClassBuilder<SettingsViewController>& c) {
         c.outlet("lSendFeedback", &SettingsViewController::lSendFeedback)
             .outlet("lShareApp", &SettingsViewController::lShareApp)

@@ -11,7 +11,7 @@ namespace Quillscope {
 
 namespace {
 
-const UIKit::ClassRegistration<BaseViewController, UIKit::UIViewController> registration("BaseViewController", [](auto& c) {
+const UIKit::ClassRegistration<BaseViewController, UIKit::UIViewController> baseViewControllerRegistration("BaseViewController", [](auto& c) {
     c.factory([]() -> std::shared_ptr<BaseViewController> { Foundation::fatalError("init(coder:) has not been implemented"); })
         .action("close", &BaseViewController::close)
         .action("back", &BaseViewController::back);

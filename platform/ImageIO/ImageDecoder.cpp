@@ -39,9 +39,9 @@ Foundation::Result<DecodedImage> tooLarge(const char* format, std::size_t width,
     return makeError(DecodeError::tooLarge, std::string(format) + " of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
 }
 
-struct TurboHandle {
+struct TurboDecompressor {
     tjhandle handle { tjInitDecompress() };
-    ~TurboHandle()
+    ~TurboDecompressor()
     {
         if (handle)
             tjDestroy(handle);
@@ -50,7 +50,7 @@ struct TurboHandle {
 
 Foundation::Result<DecodedImage> decodeJPEG(const std::uint8_t* bytes, std::size_t size, DecodeOptions options)
 {
-    thread_local TurboHandle turbo;
+    thread_local TurboDecompressor turbo;
     if (!turbo.handle)
         return makeError(DecodeError::outOfMemory, "no JPEG decoder");
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -390,7 +390,7 @@ std::optional<ImageFormat> sniffImageFormat(const std::uint8_t* bytes, std::size
 
 std::optional<PixelSize> readJPEGSize(const std::uint8_t* bytes, std::size_t size)
 {
-    thread_local TurboHandle turbo;
+    thread_local TurboDecompressor turbo;
     if (!turbo.handle || !bytes || sniffImageFormat(bytes, size) != ImageFormat::JPEG)
         return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;

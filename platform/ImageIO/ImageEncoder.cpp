@@ -22,9 +22,9 @@ Foundation::Error encodeError(std::string description)
     return Foundation::Error::make(ImageIOErrorDomain, long(EncodeError::failed), std::move(description));
 }
 
-struct TurboHandle {
+struct TurboCompressor {
     tjhandle handle { tjInitCompress() };
-    ~TurboHandle()
+    ~TurboCompressor()
     {
         if (handle)
             tjDestroy(handle);
@@ -68,7 +68,7 @@ JPEGSettings jpegSettingsForQuality(double quality)
 
 Foundation::Result<Foundation::Data> encodeJPEG(const CoreGraphics::CGImage& image, double quality, int exifOrientation)
 {
-    thread_local TurboHandle turbo;
+    thread_local TurboCompressor turbo;
     if (!turbo.handle)
         return encodeError("no JPEG encoder");
     auto settings = jpegSettingsForQuality(quality);

@@ -33,12 +33,6 @@ Error errorForLoad(const Error& error, const URL& url)
     return lpError(LPErrorMetadataFetchFailed, "Fetching the metadata of " + url.absoluteString() + " failed.", error);
 }
 
-bool isWebURL(const URL& url)
-{
-    auto scheme = url.lowercasedScheme();
-    return (scheme == "http" || scheme == "https") && url.host() && !url.host()->empty();
-}
-
 bool looksLikeHTML(const std::optional<std::string>& mimeType)
 {
     if (!mimeType)
@@ -128,7 +122,7 @@ void LPMetadataProvider::startFetchingMetadataForURL(const URL& url, CompletionH
     auto failSoon = [&](Error error) {
         Foundation::DispatchQueue::global().async([completion, error = std::move(error)] { completion(nullptr, error); });
     };
-    if (!isWebURL(url))
+    if (!PageMetadataParser::isWebURL(url))
         return failSoon(lpError(LPErrorMetadataFetchNotAllowed, "Only http and https links have metadata: " + url.absoluteString()));
     if (m_cancelled)
         return failSoon(lpError(LPErrorMetadataFetchCancelled, "Fetching the metadata of " + url.absoluteString() + " was cancelled."));

@@ -67,19 +67,13 @@ std::string escapedHref(std::string_view href)
     return result;
 }
 
-bool isWebURL(const Foundation::URL& url)
-{
-    auto scheme = url.lowercasedScheme();
-    return (scheme == "http" || scheme == "https") && url.host() && !url.host()->empty();
-}
-
 std::optional<Foundation::URL> resolvedWebURL(const Foundation::URL& base, std::string_view href)
 {
     auto text = escapedHref(trimmed(href));
     if (text.empty())
         return std::nullopt;
     auto resolved = base.resolving(text);
-    if (!resolved || !isWebURL(*resolved))
+    if (!resolved || !PageMetadataParser::isWebURL(*resolved))
         return std::nullopt;
     return resolved;
 }
@@ -162,7 +156,7 @@ std::string_view PageMetadataParser::parsedPart(std::string_view html)
 
 std::optional<Foundation::URL> PageMetadataParser::faviconURL(const Foundation::URL& pageURL)
 {
-    if (!isWebURL(pageURL))
+    if (!PageMetadataParser::isWebURL(pageURL))
         return std::nullopt;
     return pageURL.resolving("/favicon.ico");
 }
@@ -250,6 +244,12 @@ PageMetadata PageMetadataParser::parse(std::string_view html, const Foundation::
     if (!metadata.title || metadata.title->empty())
         metadata.title = ogTitle;
     return metadata;
+}
+
+bool PageMetadataParser::isWebURL(const Foundation::URL& url)
+{
+    auto scheme = url.lowercasedScheme();
+    return (scheme == "http" || scheme == "https") && url.host() && !url.host()->empty();
 }
 
 } // namespace LinkPresentation

@@ -33,6 +33,9 @@ public:
     static PageMetadata parse(std::string_view html, const Foundation::URL& pageURL);
     // The site's /favicon.ico for a page address, when it is http or https.
     static std::optional<Foundation::URL> faviconURL(const Foundation::URL& pageURL);
+    // Whether an address is one the metadata is fetched from and points at:
+    // http or https, with a host.
+    static bool isWebURL(const Foundation::URL& url);
     // The part of the text that is handed to the parser.
     static std::string_view parsedPart(std::string_view html);
 };

@@ -9,9 +9,10 @@
 // and can override an entry by registering the same name.
 //
 // Registration usually happens once at start-up through a ClassRegistration
-// object at namespace scope in the class's .cpp:
+// object at namespace scope in the class's .cpp, named after the class (a unity
+// build compiles several of a library's sources as one):
 //
-//   const UIKit::ClassRegistration<BrowserViewController, UIKit::UIViewController> registration(
+//   const UIKit::ClassRegistration<BrowserViewController, UIKit::UIViewController> browserViewControllerRegistration(
 //       "BrowserViewController", [](auto& c) {
 //           c.outlet("webView", &BrowserViewController::webView)
 //               .action("pipPressed:", &BrowserViewController::pipPressed)

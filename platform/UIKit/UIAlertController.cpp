@@ -12,8 +12,8 @@ namespace UIKit {
 namespace {
 
 constexpr CGFloat fieldWidth = 270;
-constexpr CGFloat fieldHeight = 24;
-constexpr CGFloat fieldSpacing = 8;
+constexpr CGFloat initialFieldHeight = 24;
+constexpr CGFloat initialFieldSpacing = 8;
 
 } // namespace
 
@@ -58,8 +58,8 @@ void UIAlertController::addTextField(TextFieldConfiguration configurationHandler
 {
     requireMainThread("UIAlertController.addTextField");
     QS_CHECK(m_style == Style::alert, "Text fields can only be added to an alert controller of style UIAlertControllerStyleAlert");
-    CGFloat y = CGFloat(m_textFields.size()) * (fieldHeight + fieldSpacing);
-    auto field = UITextField::create(CGRect::make(0, y, fieldWidth, fieldHeight));
+    CGFloat y = CGFloat(m_textFields.size()) * (initialFieldHeight + initialFieldSpacing);
+    auto field = UITextField::create(CGRect::make(0, y, fieldWidth, initialFieldHeight));
     m_textFields.push_back(field);
     if (configurationHandler)
         configurationHandler(field);

@@ -11,7 +11,7 @@ std::shared_ptr<UIImage> nibImage(const NibValue&);
 
 namespace {
 
-const ClassRegistration<UIImageView, UIView> registration("UIImageView", [](ClassBuilder<UIImageView>& c) {
+const ClassRegistration<UIImageView, UIView> imageViewRegistration("UIImageView", [](ClassBuilder<UIImageView>& c) {
     c.property("image", [](UIImageView& view, const NibValue& value) { view.setImage(nibImage(value)); })
         .property("contentMode", [](UIImageView& view, const NibValue& value) {
             view.setContentMode(UIViewContentMode(

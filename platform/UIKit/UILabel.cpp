@@ -10,33 +10,11 @@ namespace UIKit {
 
 // The nib value helpers of UIKit's class table.
 std::optional<UIColor> nibColor(const NibValue&);
+std::shared_ptr<UIFont> nibFont(const NibValue&);
 
 namespace {
 
-// "system 17", "boldSystem 17", or a family name and a size ("DejaVu Sans Mono 12").
-std::shared_ptr<UIFont> nibFont(const NibValue& value)
-{
-    const std::string& text = value.text();
-    auto space = text.find_last_of(' ');
-    if (space == std::string::npos)
-        value.fail("a font: \"system <size>\", \"boldSystem <size>\" or \"<family> <size>\"");
-    std::string family = text.substr(0, space);
-    double size = 0;
-    try {
-        size = std::stod(text.substr(space + 1));
-    } catch (...) {
-        value.fail("a font size");
-    }
-    if (family == "system")
-        return UIFont::systemFont(size);
-    if (family == "boldSystem")
-        return UIFont::boldSystemFont(size);
-    if (auto font = UIFont::named(family, size))
-        return font;
-    return UIFont::systemFont(size);
-}
-
-const ClassRegistration<UILabel, UIView> registration("UILabel", [](ClassBuilder<UILabel>& c) {
+const ClassRegistration<UILabel, UIView> labelRegistration("UILabel", [](ClassBuilder<UILabel>& c) {
     c.property("text", [](UILabel& label, const NibValue& value) { label.setText(value.text()); })
         .property("textColor", [](UILabel& label, const NibValue& value) { label.setTextColor(nibColor(value)); })
         .property("font", [](UILabel& label, const NibValue& value) { label.setFont(nibFont(value)); })

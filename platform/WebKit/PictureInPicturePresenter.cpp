@@ -4,7 +4,7 @@ namespace WebKit {
 
 namespace {
 
-std::shared_ptr<PictureInPicturePresenter>& sharedStorage()
+std::shared_ptr<PictureInPicturePresenter>& sharedPresenter()
 {
     static std::shared_ptr<PictureInPicturePresenter> presenter;
     return presenter;
@@ -14,7 +14,7 @@ std::shared_ptr<PictureInPicturePresenter>& sharedStorage()
 
 PictureInPicturePresenter& PictureInPicturePresenter::shared()
 {
-    auto& presenter = sharedStorage();
+    auto& presenter = sharedPresenter();
     if (!presenter)
         presenter = RecordingPictureInPicturePresenter::create();
     return *presenter;
@@ -22,7 +22,7 @@ PictureInPicturePresenter& PictureInPicturePresenter::shared()
 
 void PictureInPicturePresenter::setShared(std::shared_ptr<PictureInPicturePresenter> presenter)
 {
-    sharedStorage() = std::move(presenter);
+    sharedPresenter() = std::move(presenter);
 }
 
 } // namespace WebKit

@@ -6,7 +6,7 @@ namespace WebKit {
 
 namespace {
 
-std::shared_ptr<WebEngine>& sharedStorage()
+std::shared_ptr<WebEngine>& sharedEngine()
 {
     static std::shared_ptr<WebEngine> engine;
     return engine;
@@ -16,7 +16,7 @@ std::shared_ptr<WebEngine>& sharedStorage()
 
 WebEngine& WebEngine::shared()
 {
-    auto& engine = sharedStorage();
+    auto& engine = sharedEngine();
     if (!engine)
         engine = ScriptedWebEngine::create();
     return *engine;
@@ -24,7 +24,7 @@ WebEngine& WebEngine::shared()
 
 void WebEngine::setShared(std::shared_ptr<WebEngine> engine)
 {
-    sharedStorage() = std::move(engine);
+    sharedEngine() = std::move(engine);
 }
 
 } // namespace WebKit

@@ -17,7 +17,7 @@ namespace {
 
 const bool s_registered = ObjectSchema::registerType<Note>();
 
-constexpr int Rounds = 200;
+constexpr int CrashRounds = 200;
 
 class CrashSafetyTest : public QuillTesting::QuillTest { };
 
@@ -53,10 +53,10 @@ TEST_F(CrashSafetyTest, CommittedRecordsSurviveSigkill)
         }
         return numbers;
     };
-    auto outcome = QuillTesting::killInRounds({ path, Rounds, 12, 12345 },
+    auto outcome = QuillTesting::killInRounds({ path, CrashRounds, 12, 12345 },
         [&](int first, int reportFD) { addUntilKilled(path, first, reportFD); }, stored);
     EXPECT_EQ(outcome.failure, "");
-    EXPECT_GE(outcome.reported, std::size_t(Rounds));
+    EXPECT_GE(outcome.reported, std::size_t(CrashRounds));
 }
 
 } // namespace

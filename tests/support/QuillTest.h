@@ -10,15 +10,23 @@
 #pragma once
 
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QuillTesting {
+
+// A text's bytes, as a body, a file or a hash input.
+inline Foundation::Data bytes(std::string_view text)
+{
+    return Foundation::Data(text.begin(), text.end());
+}
 
 class ConsoleCapture {
 public:

@@ -13,12 +13,9 @@
 
 using namespace Quillscope;
 
-namespace {
+using QuillTesting::bytes;
 
-Foundation::Data bytes(std::string_view text)
-{
-    return Foundation::Data(text.begin(), text.end());
-}
+namespace {
 
 class CacheTest : public QuillTesting::QuillTest {
 protected:

@@ -8,6 +8,8 @@
 
 using namespace Quillscope;
 
+using QuillTesting::bytes;
+
 namespace {
 
 struct Profile {
@@ -36,11 +38,6 @@ struct Reading {
 void to_json(nlohmann::json& json, const Reading& reading)
 {
     json = { { "value", reading.value } };
-}
-
-Foundation::Data bytes(std::string_view text)
-{
-    return Foundation::Data(text.begin(), text.end());
 }
 
 class CodableExtensionsTest : public QuillTesting::QuillTest { };

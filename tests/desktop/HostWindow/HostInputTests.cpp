@@ -52,7 +52,7 @@ protected:
     PressTarget() = default;
 };
 
-const UIKit::ClassRegistration<PressTarget, UIKit::UIViewController> registration("HostInputTestsPressTarget", [](auto& c) {
+const UIKit::ClassRegistration<PressTarget, UIKit::UIViewController> pressTargetRegistration("HostInputTestsPressTarget", [](auto& c) {
     c.action("pressed:", &PressTarget::pressed);
 });
 

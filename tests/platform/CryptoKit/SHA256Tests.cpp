@@ -1,8 +1,11 @@
 #include "CryptoKit/SHA256.h"
+#include "QuillTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+using QuillTesting::bytes;
 
 namespace {
 
@@ -15,11 +18,6 @@ std::string hex(const CryptoKit::SHA256Digest& digest)
         text += pair;
     }
     return text;
-}
-
-Foundation::Data bytes(std::string_view text)
-{
-    return Foundation::Data(text.begin(), text.end());
 }
 
 TEST(SHA256, KnownDigests)

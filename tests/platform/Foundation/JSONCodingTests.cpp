@@ -1,4 +1,5 @@
 #include "Foundation/JSONDecoder.h"
+#include "QuillTest.h"
 #include "Foundation/JSONEncoder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <vector>
+
+using QuillTesting::bytes;
 
 namespace {
 
@@ -19,11 +22,6 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 FOUNDATION_CODABLE(Item, name, count, price, tags)
-
-Foundation::Data bytes(std::string_view text)
-{
-    return Foundation::Data(text.begin(), text.end());
-}
 
 std::string text(const Foundation::Data& data)
 {

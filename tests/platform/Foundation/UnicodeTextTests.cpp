@@ -9,7 +9,7 @@ namespace {
 const std::string Family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 const std::string Flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"; // regional indicators D E: one character
 const std::string EAcute = "e\xCC\x81";                      // e + combining acute: one character
-const std::string Grin = "\xF0\x9F\x98\x80";                 // one scalar outside the BMP: 2 units
+const std::string GrinningFace = "\xF0\x9F\x98\x80";                 // one scalar outside the BMP: 2 units
 
 TEST(UnicodeText, FullCaseMappingIsLanguageNeutral)
 {
@@ -32,7 +32,7 @@ TEST(UnicodeText, CountsUserPerceivedCharactersAndUTF16Units)
         { Family, 1, 11 },
         { Flag, 1, 4 },
         { EAcute, 1, 2 },
-        { Grin + "a", 2, 3 },
+        { GrinningFace + "a", 2, 3 },
         { "\r\n", 1, 2 },
         { "caf\xC3\xA9", 4, 4 },
     };
@@ -56,8 +56,8 @@ TEST(UnicodeText, PrefixesNeverEndInsideACharacter)
         { "hello", 5, "hello" },
         { "hello", 9, "hello" },
         { "hello", 0, "" },
-        { "a" + Grin + "b", 2, "a" },          // the cut would split a surrogate pair
-        { "a" + Grin + "b", 3, "a" + Grin },
+        { "a" + GrinningFace + "b", 2, "a" },          // the cut would split a surrogate pair
+        { "a" + GrinningFace + "b", 3, "a" + GrinningFace },
         { "x" + Family, 6, "x" },              // inside a joined emoji
         { "x" + Family + "y", 12, "x" + Family },
         { "x" + EAcute, 2, "x" },              // between a letter and its accent
@@ -80,7 +80,7 @@ TEST(UnicodeText, TrimsByCharacterSet)
 
 TEST(UnicodeText, UTF16RoundTrip)
 {
-    std::string text = "a" + Grin + Family + "\xC3\xA9";
+    std::string text = "a" + GrinningFace + Family + "\xC3\xA9";
     EXPECT_EQ(Foundation::fromUTF16(Foundation::toUTF16(text)), text);
     EXPECT_EQ(Foundation::toUTF16(text).size(), Foundation::utf16Length(text));
 }

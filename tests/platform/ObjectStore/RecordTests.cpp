@@ -14,7 +14,7 @@ using namespace ObjectStoreTesting;
 
 namespace {
 
-const bool s_registered = ObjectSchema::registerType<Note>();
+const bool s_noteRegistered = ObjectSchema::registerType<Note>();
 
 class RecordTest : public QuillTesting::QuillTest {
 protected:

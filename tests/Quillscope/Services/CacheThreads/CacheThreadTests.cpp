@@ -14,12 +14,9 @@
 
 using namespace Quillscope;
 
-namespace {
+using QuillTesting::bytes;
 
-Foundation::Data bytes(const std::string& text)
-{
-    return Foundation::Data(text.begin(), text.end());
-}
+namespace {
 
 class CacheThreadTest : public QuillTesting::QuillTest { };
 

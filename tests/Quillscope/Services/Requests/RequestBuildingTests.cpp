@@ -10,10 +10,11 @@ using namespace Quillscope;
 using Foundation::Data;
 using Foundation::URL;
 
+using QuillTesting::bytes;
+
 namespace {
 
 URL address(const std::string& text) { return *URL::withString(text); }
-Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Multi-line and attributed labels: wrapping, line limits, inline images, and
 // that what is measured is what is drawn (pixels read back at the screen's scale).
 #include "QuillTest.h"
+#include "ViewSnapshot.h"
 #include "UIKit/NSAttributedString.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
 #include "UIKit/UIImage.h"
@@ -15,6 +16,7 @@
 
 using namespace UIKit;
 using CoreGraphics::RGBA8;
+using QuillTesting::snapshot;
 
 namespace {
 
@@ -25,13 +27,6 @@ protected:
     const std::shared_ptr<UIFont> font = UIFont::systemFont(17);
     const std::string paragraph = "The quick brown fox jumps over the lazy dog while the cat watches from the warm windowsill";
 };
-
-std::shared_ptr<UIImage> snapshot(UIView& view)
-{
-    return UIGraphicsImageRenderer::create(view.bounds().size)->image([&](UIGraphicsImageRendererContext& context) {
-        renderInContext(view, context.cgContext());
-    });
-}
 
 // The box, in pixels, around the pixels that `match` picks.
 struct PixelBox {
@@ -52,7 +47,7 @@ PixelBox box(const CoreGraphics::CGImage& image, const std::function<bool(RGBA8)
     return found;
 }
 bool dark(RGBA8 p) { return p.a > 0 && p.r < 110 && p.g < 110 && p.b < 110; }
-bool red(RGBA8 p) { return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60; }
+bool isRed(RGBA8 p) { return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60; }
 
 // Rows of pixels holding ink, counted as separate bands (one per drawn line).
 int inkBands(const CoreGraphics::CGImage& image)
@@ -189,7 +184,7 @@ TEST_F(LabelTextLayoutTest, AttachmentImageTakesItsPlaceInTheLineOnTheBaseline)
     auto image = snapshot(*label)->cgImage();
 
     // The image: 20 x 20 points right after "AB", its bottom on the baseline.
-    auto picture = box(*image, red);
+    auto picture = box(*image, isRed);
     const double blockTop = (std::ceil(measured.height) - measured.height) / 2;
     const double baseline = blockTop + ascent;
     EXPECT_NEAR(picture.minX / scale, ab.width, 0.7);
@@ -203,7 +198,7 @@ TEST_F(LabelTextLayoutTest, AttachmentImageTakesItsPlaceInTheLineOnTheBaseline)
     EXPECT_GT(letters.maxX, picture.maxX);
     for (long y = picture.minY; y <= picture.maxY; ++y)
         for (long x = picture.minX + 1; x < picture.maxX; ++x)
-            ASSERT_TRUE(red(image->pixelAt(std::size_t(x), std::size_t(y)))) << x << "," << y;
+            ASSERT_TRUE(isRed(image->pixelAt(std::size_t(x), std::size_t(y)))) << x << "," << y;
 
     // An image taller than the line makes the line taller, on measuring and drawing alike.
     auto tall = NSTextAttachment::create();
@@ -214,7 +209,7 @@ TEST_F(LabelTextLayoutTest, AttachmentImageTakesItsPlaceInTheLineOnTheBaseline)
     EXPECT_GE(tallSize.height, 60);
     auto tallLabel = whiteLabel(CGRect::make(0, 0, 100, std::ceil(tallSize.height)), font);
     tallLabel->setAttributedText(tallText);
-    auto tallPicture = box(*snapshot(*tallLabel)->cgImage(), red);
+    auto tallPicture = box(*snapshot(*tallLabel)->cgImage(), isRed);
     EXPECT_NEAR((tallPicture.maxY - tallPicture.minY + 1) / scale, 60, 0.5);
     EXPECT_GE(tallPicture.minY, 0);
 }
@@ -246,8 +241,8 @@ TEST_F(LabelTextLayoutTest, MeasuredSizeIsTheSizeTheTextIsDrawnIn)
     roomy->setNumberOfLines(0);
     roomy->setAttributedText(text);
 
-    auto exactInk = box(*snapshot(*canvas)->cgImage(), [](RGBA8 p) { return dark(p) || red(p); });
-    auto roomyInk = box(*snapshot(*roomy)->cgImage(), [](RGBA8 p) { return dark(p) || red(p); });
+    auto exactInk = box(*snapshot(*canvas)->cgImage(), [](RGBA8 p) { return dark(p) || isRed(p); });
+    auto roomyInk = box(*snapshot(*roomy)->cgImage(), [](RGBA8 p) { return dark(p) || isRed(p); });
     ASSERT_GT(exactInk.count, 0);
     // The same ink in the exact label as in a label with room to spare: nothing was clipped.
     EXPECT_EQ(exactInk.count, roomyInk.count);

@@ -1,5 +1,6 @@
 #include "QuartzCore/CALayer.h"
 #include "QuillTest.h"
+#include "ViewSnapshot.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
@@ -19,16 +20,11 @@
 
 using namespace UIKit;
 using CoreGraphics::RGBA8;
+using QuillTesting::snapshot;
 
 namespace {
 
 class ViewDrawingTest : public QuillTesting::QuillTest { };
-
-std::shared_ptr<UIImage> snapshot(UIView& view)
-{
-    auto renderer = UIGraphicsImageRenderer::create(view.bounds().size);
-    return renderer->image([&](UIGraphicsImageRendererContext& context) { renderInContext(view, context.cgContext()); });
-}
 
 struct InkBox {
     std::size_t minX = SIZE_MAX, minY = SIZE_MAX, maxX = 0, maxY = 0, count = 0;

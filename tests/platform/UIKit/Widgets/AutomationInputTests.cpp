@@ -72,7 +72,7 @@ protected:
     ScriptedScreen() = default;
 };
 
-const ClassRegistration<ScriptedScreen, UIViewController> registration("ScriptedScreen", [](auto& c) {
+const ClassRegistration<ScriptedScreen, UIViewController> scriptedScreenRegistration("ScriptedScreen", [](auto& c) {
     c.action("clearPressed:", &ScriptedScreen::clearPressed).action("longTap:", &ScriptedScreen::longTap);
 });
 

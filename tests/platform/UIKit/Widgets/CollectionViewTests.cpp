@@ -56,7 +56,7 @@ protected:
     explicit CountingCell(CGRect frame) : UICollectionViewCell(frame) { }
 };
 
-const ClassRegistration<CountingCell, UICollectionViewCell> registration("CountingCell");
+const ClassRegistration<CountingCell, UICollectionViewCell> countingCellRegistration("CountingCell");
 
 class CollectionViewTest : public QuillTesting::QuillTest {
 protected:

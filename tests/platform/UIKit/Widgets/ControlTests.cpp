@@ -30,7 +30,7 @@ protected:
     ActionScreen() = default;
 };
 
-const ClassRegistration<ActionScreen, UIViewController> registration("ActionScreen", [](auto& c) {
+const ClassRegistration<ActionScreen, UIViewController> actionScreenRegistration("ActionScreen", [](auto& c) {
     c.action("pipPressed:", &ActionScreen::pipPressed)
         .action("backPressed", &ActionScreen::backPressed)
         .action("longTap:", &ActionScreen::longTap)

@@ -54,7 +54,7 @@ protected:
 const ClassRegistration<ToolCell, UICollectionViewCell> cellRegistration("ToolCell", [](auto& c) {
     c.outlet("ivLogo", &ToolCell::ivLogo).outlet("bTitle", &ToolCell::bTitle);
 });
-const ClassRegistration<ToolsScreen, UIViewController> screenRegistration("ToolsScreen", [](auto& c) {
+const ClassRegistration<ToolsScreen, UIViewController> toolsScreenRegistration("ToolsScreen", [](auto& c) {
     c.outlet("bPip", &ToolsScreen::bPip)
         .outlet("container", &ToolsScreen::container)
         .outlet("collection", &ToolsScreen::collection)

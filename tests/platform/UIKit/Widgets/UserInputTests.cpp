@@ -59,7 +59,7 @@ protected:
     HomeScreen() = default;
 };
 
-const ClassRegistration<HomeScreen, UIViewController> registration("HomeScreen", [](auto& c) {
+const ClassRegistration<HomeScreen, UIViewController> homeScreenRegistration("HomeScreen", [](auto& c) {
     c.action("clearPressed:", &HomeScreen::clearPressed)
         .action("sharePressed:", &HomeScreen::sharePressed)
         .action("longTap:", &HomeScreen::longTap);
