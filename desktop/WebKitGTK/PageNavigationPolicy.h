@@ -7,6 +7,9 @@
 //    opens windows by itself (a timer, on load) gets nothing, as pop-up
 //    blockers do; so does one that asks for anything but an http or https
 //    page (the app's own load would reach addresses the page may not).
+//    A form the user sends to a new window is sent in this view instead,
+//    fields and all, by a script of the engine's (WebKitGTKEngine), since a
+//    new-window request carries only the address.
 //  - Downloads. Nothing in the app saves the engine's downloads, and the
 //    engine's own default writes them into the user's folders without a
 //    word (replacing a file of the same name). An answer the web view cannot

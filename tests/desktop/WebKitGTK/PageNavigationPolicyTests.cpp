@@ -8,6 +8,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -48,6 +49,52 @@ INSTANTIATE_TEST_SUITE_P(Table, NewWindows,
         NewWindowCase { "WindowOpenFromAButton", "<button id='go' onclick=\"window.open('/next', '_blank')\">next</button>",
             "document.getElementById('go').click()" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageNavigationPolicy, AFormTheUserSendsToANewWindowArrivesInTheSameViewWithItsFields)
+{
+    // The form's own target, a button's formtarget and the page's <base> target; and a form
+    // the page sends by itself, which asks for a new window with no user's action (refused).
+    servePage(site, "/", R"HTML(<base target='_blank'>
+        <form id='own' method='post' action='/own' target='_blank'><input name='q' value='kept words'><button id='send-own'>send</button></form>
+        <form id='button' method='post' action='/button'><input name='n' value='7'><button id='send-button' formtarget='_blank'>send</button></form>
+        <form id='base' method='post' action='/base'><input name='b' value='x'><button id='send-base'>send</button></form>)HTML");
+    servePage(site, "/sends-by-itself", R"HTML(<form id='by-itself' method='post' action='/by-itself' target='_blank'><input name='s' value='1'></form>
+        <script>setTimeout(function () {
+            var form = document.getElementById('by-itself');
+            form.requestSubmit();
+            document.body.dataset.targetAsSent = form.getAttribute('target');
+            document.body.dataset.sent = 'yes';
+        }, 0);</script>)HTML");
+    for (const char* path : { "/own", "/button", "/base", "/by-itself" })
+        servePage(site, path, "<p id='arrived'>arrived</p>");
+    auto webView = makeWebView(false);
+    struct Sent {
+        const char* button;
+        const char* path;
+        const char* body;
+    };
+    for (const Sent& sent : { Sent { "send-own", "/own", "q=kept+words" }, Sent { "send-button", "/button", "n=7" }, Sent { "send-base", "/base", "b=x" } }) {
+        SCOPED_TRACE(sent.path);
+        ASSERT_TRUE(loadAndWait(*webView, site.url("/")));
+        evaluate(*webView, std::string("document.getElementById('") + sent.button + "').click(); 0");
+        ASSERT_TRUE(runUntil([&] { return webView->url() && webView->url()->absoluteString() == site.url(sent.path); }));
+        EXPECT_TRUE(runUntil([&] { return evaluate(*webView, "!!document.getElementById('arrived')") == Value(true); }));
+        auto requests = site.requests();
+        auto request = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == sent.path; });
+        ASSERT_NE(request, requests.end());
+        EXPECT_EQ(request->method, "POST");
+        EXPECT_EQ(request->body, sent.body);
+        EXPECT_EQ(site.requestCount(sent.path), 1u);
+    }
+
+    // A page of its own, which no user's action has touched.
+    ASSERT_TRUE(loadAndWait(*webView, site.url("/sends-by-itself")));
+    ASSERT_TRUE(runUntil([&] { return evaluate(*webView, "document.body.dataset.sent === 'yes'") == Value(true); }));
+    // Sent as the page asked, to a new window (which the engine does not open).
+    EXPECT_EQ(evaluate(*webView, "document.body.dataset.targetAsSent"), Value(std::string("_blank")));
+    EXPECT_EQ(webView->url()->absoluteString(), site.url("/sends-by-itself"));
+    EXPECT_EQ(site.requestCount("/by-itself"), 0u);
+}
 
 TEST_F(PageNavigationPolicy, APageThatOpensWindowsByItselfOrForLocalFilesGetsNothing)
 {
