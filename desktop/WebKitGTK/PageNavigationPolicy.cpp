@@ -28,6 +28,39 @@ bool isWebPage(const char* uri)
     return web;
 }
 
+// Runs in the app's world of the top document. A new window loads in the
+// same view (openInThisView), but the engine's new-window request
+// carries only an address: a form the user sends to a new window
+// (target=_blank on the form, its button or the page's <base>) would arrive
+// as a GET without its fields. Such a form is sent to this view instead, with
+// its method and body, and its attribute is put back once it is sent. A form
+// a page sends by itself is left alone (the new window is refused).
+constexpr const char* s_sameViewFormScript = R"JS((function () {
+    document.addEventListener('submit', function (event) {
+        var form = event.target;
+        if (!(form instanceof HTMLFormElement) || !(navigator.userActivation && navigator.userActivation.isActive))
+            return;
+        var submitter = event.submitter;
+        var holder = submitter && submitter.hasAttribute('formtarget') ? submitter : form;
+        var attribute = holder === form ? 'target' : 'formtarget';
+        var target = holder.getAttribute(attribute);
+        if (target === null) {
+            var base = document.querySelector('base[target]');
+            target = base ? base.getAttribute('target') : null;
+        }
+        if (target === null || target.trim().toLowerCase() !== '_blank')
+            return;
+        var had = holder.getAttribute(attribute);
+        holder.setAttribute(attribute, '_self');
+        setTimeout(function () {
+            if (had === null)
+                holder.removeAttribute(attribute);
+            else
+                holder.setAttribute(attribute, had);
+        }, 0);
+    }, true);
+})();)JS";
+
 GtkWidget* openInThisView(WebKitWebView* view, WebKitNavigationAction* action)
 {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -81,6 +114,14 @@ void connect(WebKitWebView* view, gpointer data)
         return openInThisView(view, action);
     }), data);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), data);
+}
+
+void addScripts(WebKitUserContentManager* contentManager, const char* appWorld)
+{
+    WebKitUserScript* formScript = webkit_user_script_new_for_world(s_sameViewFormScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, appWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager, formScript);
+    webkit_user_script_unref(formScript);
 }
 
 void refuseDownloads(WebKitNetworkSession* session)

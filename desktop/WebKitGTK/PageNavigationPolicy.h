@@ -8,7 +8,7 @@
 //    blockers do; so does one that asks for anything but an http or https
 //    page (the app's own load would reach addresses the page may not).
 //    A form the user sends to a new window is sent in this view instead,
-//    fields and all, by a script of the engine's (WebKitGTKEngine), since a
+//    fields and all, by a script in the app's world (addScripts), since a
 //    new-window request carries only the address.
 //  - Downloads. Nothing in the app saves the engine's downloads, and the
 //    engine's own default writes them into the user's folders without a
@@ -29,6 +29,10 @@ namespace Desktop::PageNavigationPolicy {
 // The web view's "create" and "decide-policy" answers; `data` is the handlers'
 // user data (the page), for disconnecting them together.
 void connect(WebKitWebView*, gpointer data);
+// The script that keeps a form sent to a new window in this view, for the
+// app's script world `appWorld` of the top document; again after the
+// content manager's scripts are removed.
+void addScripts(WebKitUserContentManager*, const char* appWorld);
 // Cancels every download the session starts.
 void refuseDownloads(WebKitNetworkSession*);
 

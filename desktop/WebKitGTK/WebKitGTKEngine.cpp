@@ -188,39 +188,6 @@ constexpr const char* s_presentationHostScript = R"JS((function () {
     }, true);
 })();)JS";
 
-// Runs in the app's world of the top document. A new window loads in the
-// same view (PageNavigationPolicy), but the engine's new-window request
-// carries only an address: a form the user sends to a new window
-// (target=_blank on the form, its button or the page's <base>) would arrive
-// as a GET without its fields. Such a form is sent to this view instead, with
-// its method and body, and its attribute is put back once it is sent. A form
-// a page sends by itself is left alone (the new window is refused).
-constexpr const char* s_sameViewFormScript = R"JS((function () {
-    document.addEventListener('submit', function (event) {
-        var form = event.target;
-        if (!(form instanceof HTMLFormElement) || !(navigator.userActivation && navigator.userActivation.isActive))
-            return;
-        var submitter = event.submitter;
-        var holder = submitter && submitter.hasAttribute('formtarget') ? submitter : form;
-        var attribute = holder === form ? 'target' : 'formtarget';
-        var target = holder.getAttribute(attribute);
-        if (target === null) {
-            var base = document.querySelector('base[target]');
-            target = base ? base.getAttribute('target') : null;
-        }
-        if (target === null || target.trim().toLowerCase() !== '_blank')
-            return;
-        var had = holder.getAttribute(attribute);
-        holder.setAttribute(attribute, '_self');
-        setTimeout(function () {
-            if (had === null)
-                holder.removeAttribute(attribute);
-            else
-                holder.setAttribute(attribute, had);
-        }, 0);
-    }, true);
-})();)JS";
-
 const char* worldName(WebKit::WebEngineWorld world)
 {
     return world == WebKit::WebEngineWorld::client ? s_appWorld : nullptr;
@@ -506,10 +473,7 @@ private:
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, s_appWorld, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_contentManager.get(), hostScript);
         webkit_user_script_unref(hostScript);
-        WebKitUserScript* formScript = webkit_user_script_new_for_world(s_sameViewFormScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, s_appWorld, nullptr, nullptr);
-        webkit_user_content_manager_add_script(m_contentManager.get(), formScript);
-        webkit_user_script_unref(formScript);
+        PageNavigationPolicy::addScripts(m_contentManager.get(), s_appWorld);
     }
 
     void uriChanged()
