@@ -3,7 +3,9 @@
 # quill_unity_sources(<sources...>)
 # X11's headers define macros with everyday names (None, Bool, Status, Success, ...)
 # that break any source after them in a unity batch: a source that includes them
-# compiles on its own.
+# compiles on its own. The sources are read when CMake configures: after adding such
+# an include to a source that is already there, configure again (a new source
+# configures by itself, through its folder's glob).
 function(quill_unity_sources)
   foreach(source IN LISTS ARGN)
     file(STRINGS ${source} x11_includes REGEX "#include <(X11/|gdk/x11/)")
